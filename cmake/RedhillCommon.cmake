@@ -1,0 +1,66 @@
+# Settings shared by every deliverable: warnings, sanitizers, Python and test helpers.
+
+# Debian's interpreter: the one on PATH here may be another build that cannot see Debian's packages.
+set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Debian's CPython 3.11")
+find_package(Python3 3.11 EXACT REQUIRED COMPONENTS Interpreter Development.Module)
+set(REDHILL_PYTHON ${Python3_EXECUTABLE})
+
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Python extension modules land here so tests can import them by name.
+set(REDHILL_PYTHON_MODULE_DIR ${CMAKE_BINARY_DIR}/python)
+
+if(REDHILL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(redhill_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A Python extension module named `name` (no "lib" prefix), placed in REDHILL_PYTHON_MODULE_DIR.
+function(redhill_python_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${REDHILL_PYTHON_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden)
+  target_link_libraries(${name} PRIVATE Python3::Module)
+  redhill_warnings(${name})
+endfunction()
+
+# A pytest file run through ctest, with the built modules importable.
+# Python tests load the modules into Debian's interpreter, which is not built with ASan,
+# so the sanitizer build leaves them to the normal build.
+function(redhill_pytest name file)
+  if(REDHILL_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;DEPENDS" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND ${REDHILL_PYTHON} -m pytest -q -p no:cacheprovider ${file}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "python;${ARG_LABELS}"
+    ENVIRONMENT "PYTHONPATH=${REDHILL_PYTHON_MODULE_DIR};REDHILL_BUILD_DIR=${CMAKE_BINARY_DIR};REDHILL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1;${ARG_ENVIRONMENT}")
+endfunction()
+
+# A GoogleTest executable whose cases are registered one by one with ctest.
+function(redhill_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  redhill_warnings(${name})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "cpp;${ARG_LABELS}" ${ARG_PROPERTIES})
+endfunction()
+
+# Debian's Boost.Python for CPython 3.11.
+find_package(Boost REQUIRED COMPONENTS python311)

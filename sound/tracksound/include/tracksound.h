@@ -1,0 +1,115 @@
+/*
+ * tracksound: plays tracker music modules and streamed audio files, and gives
+ * the spectrum of what is playing.
+ *
+ * Ownership: handles (FMUSIC_MODULE, FSOUND_STREAM, FSOUND_DSPUNIT) belong to
+ * the library. A module lives until FMUSIC_FreeSong, a stream until
+ * FSOUND_Stream_Close, everything until FSOUND_Close.
+ *
+ * Threads: every call may be made from any thread. Instrument callbacks run on
+ * the mixing thread, outside every lock of the library, so they may call back
+ * into it; they must not block.
+ *
+ * Errors: a failing call returns 0, null or -1 and leaves its code for
+ * FSOUND_GetError (codes below).
+ */
+#ifndef TRACKSOUND_H
+#define TRACKSOUND_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FMUSIC_MODULE FMUSIC_MODULE;
+typedef struct FSOUND_STREAM FSOUND_STREAM;
+typedef struct FSOUND_DSPUNIT FSOUND_DSPUNIT;
+
+/* One-byte truth value: nonzero for success. */
+typedef signed char FSOUND_BOOL;
+
+/* Called once per note triggered on an instrument (0-based number in `instrument`). */
+typedef void (*FMUSIC_CALLBACK)(FMUSIC_MODULE *mod, unsigned char instrument);
+
+/* Outputs for FSOUND_SetOutput. The default is the SDL audio device. */
+enum {
+  FSOUND_OUTPUT_NOSOUND = 0, /* silent: mixed in real time, heard by nobody */
+  FSOUND_OUTPUT_SDL = 1
+};
+
+/* Stream mode bits for FSOUND_Stream_Open. */
+enum {
+  FSOUND_16BITS = 0x00010,
+  FSOUND_MONO = 0x00020,
+  FSOUND_SIGNED = 0x00100,
+  FSOUND_ACCURATETIME = 0x20000, /* exact length and seeking in compressed files */
+  FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND_MONO
+};
+
+/* Error codes left by failing calls, read with FSOUND_GetError. */
+enum {
+  FSOUND_ERR_NONE = 0,
+  FSOUND_ERR_BUSY = 1,            /* not allowed after FSOUND_Init */
+  FSOUND_ERR_UNINITIALIZED = 2,   /* FSOUND_Init was not called */
+  FSOUND_ERR_INIT = 3,            /* no usable output device */
+  FSOUND_ERR_ALLOCATED = 4,
+  FSOUND_ERR_PLAY = 5,
+  FSOUND_ERR_OUTPUT_FORMAT = 6,
+  FSOUND_ERR_COOPERATIVELEVEL = 7,
+  FSOUND_ERR_CREATEBUFFER = 8,
+  FSOUND_ERR_FILE_NOTFOUND = 9,
+  FSOUND_ERR_FILE_FORMAT = 10,    /* not a format the library reads */
+  FSOUND_ERR_FILE_BAD = 11,       /* unreadable, truncated or corrupt */
+  FSOUND_ERR_MEMORY = 12,
+  FSOUND_ERR_VERSION = 13,
+  FSOUND_ERR_INVALID_PARAM = 14,  /* bad handle or argument */
+  FSOUND_ERR_NO_EAX = 15,
+  FSOUND_ERR_CHANNEL_ALLOC = 16,
+  FSOUND_ERR_RECORD = 17,
+  FSOUND_ERR_MEDIAPLAYER = 18
+};
+
+/* Number of magnitudes FSOUND_DSP_GetSpectrum gives. */
+#define FSOUND_SPECTRUM_BINS 512
+
+/* System */
+float FSOUND_GetVersion(void);
+FSOUND_BOOL FSOUND_SetOutput(int outputType);  /* before FSOUND_Init only */
+FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int flags);
+void FSOUND_Close(void);
+int FSOUND_GetError(void);
+void FSOUND_Update(void);
+
+/* Spectrum of the mix */
+FSOUND_DSPUNIT *FSOUND_DSP_GetFFTUnit(void);
+FSOUND_BOOL FSOUND_DSP_SetActive(FSOUND_DSPUNIT *unit, FSOUND_BOOL active);
+/* 512 magnitudes of the last 1024 mixed mono samples; null when not initialised
+ * or the FFT unit is off. The array stays valid until the next call. */
+float *FSOUND_DSP_GetSpectrum(void);
+
+/* Music modules */
+FMUSIC_MODULE *FMUSIC_LoadSong(const char *path);
+FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod);
+FSOUND_BOOL FMUSIC_PlaySong(FMUSIC_MODULE *mod);
+FSOUND_BOOL FMUSIC_StopSong(FMUSIC_MODULE *mod);
+FSOUND_BOOL FMUSIC_SetLooping(FMUSIC_MODULE *mod, FSOUND_BOOL looping);
+int FMUSIC_GetOrder(FMUSIC_MODULE *mod);
+int FMUSIC_GetRow(FMUSIC_MODULE *mod);
+int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod);
+FSOUND_BOOL FMUSIC_SetOrder(FMUSIC_MODULE *mod, int order);
+FSOUND_BOOL FMUSIC_SetMasterVolume(FMUSIC_MODULE *mod, int volume); /* 0..256 */
+FSOUND_BOOL FMUSIC_SetInstCallback(FMUSIC_MODULE *mod, FMUSIC_CALLBACK callback, int instrument);
+
+/* Streams */
+FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offset, int length);
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream); /* channel used, or -1 */
+FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);
+FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream);
+int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);      /* ms heard */
+int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream);  /* exact */
+FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TRACKSOUND_H */

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the demo and the tests need. Idempotent.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  googletest libgtest-dev
+  libsdl1.2-dev libsdl-image1.2-dev
+  libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
+  libopenmpt-dev libsndfile1-dev libmpg123-dev libkissfft-dev
+  python3-dev libboost-python-dev python3-pytest python3-numpy python3-pil python3-opengl
+  xvfb xauth xdotool x11-utils
+  openmpt123 xmp sox libsox-fmt-all ffmpeg flac vorbis-tools lame
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
