@@ -1,0 +1,74 @@
+#include "display.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr GLfloat kLightAmbient[] = {0.3f, 0.2f, 0.5f, 1.0f};
+constexpr GLfloat kLightDiffuse[] = {0.5f, 0.4f, 0.7f, 1.0f};
+constexpr GLfloat kLightPosition[] = {0.0f, 0.0f, 2.0f, 1.0f};
+
+constexpr double kFieldOfView = 45.0;
+constexpr double kAspect = 4.0 / 3.0;
+constexpr double kNear = static_cast<double>(0.1f);
+constexpr double kFar = 100.0;
+
+}  // namespace
+
+void initDisplay() {
+  SDL_Init(SDL_INIT_VIDEO);  // a failure shows when the window does not open
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The windowing library's own hiding is all the pointer needs on X11.
+  SDL_ShowCursor(SDL_DISABLE);
+  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) {
+    std::printf("Could not initialize SDL/OpenGL: %s\n", SDL_GetError());
+    SDL_Quit();
+    std::exit(1);
+  }
+}
+
+void initProjection() {
+  glShadeModel(GL_SMOOTH);
+  glClearDepth(1.0);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kFieldOfView, kAspect, kNear, kFar);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  setupLighting();
+}
+
+void resetRenderState() {
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_SMOOTH);
+}
+
+void setupLighting() {
+  glEnable(GL_LIGHT1);
+  glEnable(GL_LIGHTING);
+  glLightfv(GL_LIGHT1, GL_AMBIENT, kLightAmbient);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, kLightDiffuse);
+  glLightfv(GL_LIGHT1, GL_POSITION, kLightPosition);
+  glDisable(GL_COLOR_MATERIAL);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glShadeModel(GL_SMOOTH);
+  glClearDepth(1.0);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glAlphaFunc(GL_ALWAYS, 0.0f);
+  glDisable(GL_BLEND);
+}
