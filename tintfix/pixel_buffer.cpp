@@ -1,0 +1,59 @@
+#include "pixel_buffer.h"
+
+#include <boost/python/errors.hpp>
+
+namespace tintfix {
+namespace {
+
+constexpr unsigned long long kBytesPerPixel = 4;
+
+[[noreturn]] void fail() { throw boost::python::error_already_set(); }
+
+// Exporters disagree on how they refuse a writable request (TypeError, BufferError,
+// ValueError); callers get one clear TypeError instead.
+[[noreturn]] void failNotWritable(PyObject* pixels) {
+  if (PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_BufferError) ||
+      PyErr_ExceptionMatches(PyExc_ValueError)) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "convert() needs a writable buffer such as a bytearray, not '%.200s'",
+                 Py_TYPE(pixels)->tp_name);
+  }
+  fail();
+}
+
+}  // namespace
+
+PixelBuffer::PixelBuffer(PyObject* pixels, unsigned int width, unsigned int height) {
+  // 64-bit product: a 32-bit one would wrap and let a short buffer pass the length check.
+  const unsigned long long count = static_cast<unsigned long long>(width) * height;
+  if (pixels == Py_None) {
+    if (count == 0) return;
+    PyErr_Format(PyExc_ValueError, "convert() was given None for %u x %u pixels", width, height);
+    fail();
+  }
+  if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES) != 0) failNotWritable(pixels);
+  held_ = true;
+  if (!PyBuffer_IsContiguous(&view_, 'C')) {
+    PyBuffer_Release(&view_);
+    held_ = false;
+    PyErr_Format(PyExc_TypeError, "convert() needs a contiguous buffer, and this '%.200s' has gaps or another order",
+                 Py_TYPE(pixels)->tp_name);
+    fail();
+  }
+  if (count > static_cast<unsigned long long>(view_.len) / kBytesPerPixel) {
+    const Py_ssize_t held = view_.len;
+    PyBuffer_Release(&view_);
+    held_ = false;
+    PyErr_Format(PyExc_ValueError, "convert() needs 4 bytes for each of %u x %u pixels, but the buffer holds %zd bytes",
+                 width, height, held);
+    fail();
+  }
+  data_ = static_cast<std::uint8_t*>(view_.buf);
+  count_ = static_cast<std::size_t>(count);
+}
+
+PixelBuffer::~PixelBuffer() {
+  if (held_) PyBuffer_Release(&view_);
+}
+
+}  // namespace tintfix
