@@ -1,0 +1,101 @@
+#include "frame_loop.h"
+
+#include "backdrop.h"
+#include "demo_clock.h"
+#include "display.h"
+#include "fade.h"
+#include "music.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double kFadeThreshold = 18.5;
+constexpr double kFadeRate = 0.2;
+constexpr double kFadeDurationToQuit = 6.0;
+constexpr double kFadeGrey = 0.0;
+constexpr int kEndOrder = 16;
+constexpr int kEndRow = 31;
+constexpr int kBeatPeriod = 8;
+constexpr int kBeatOffset = 2;
+constexpr int kOffBeatRemainder = 1;
+constexpr int kCaptionSize = 256;
+
+// Latched on the first pass the fade is due; lives for the whole process.
+double fadeStart = 0.0;
+bool fadeStartLatched = false;
+
+// Applies the keys of one drained event queue; Escape sets the quit request.
+void handleEvents(bool &quitRequested) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type != SDL_KEYDOWN) continue;  // the close request included
+    switch (event.key.keysym.sym) {
+      case SDLK_ESCAPE: quitRequested = true; break;
+      // Each press acts on the order the library reports right then; the library bounds it.
+      case SDLK_RIGHT: FMUSIC_SetOrder(musicModule, FMUSIC_GetOrder(musicModule) + 1); break;
+      case SDLK_LEFT: FMUSIC_SetOrder(musicModule, FMUSIC_GetOrder(musicModule) - 1); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+bool beatFlag(int order, int row) {
+  return order == 1 || (row - kBeatOffset) % kBeatPeriod != kOffBeatRemainder;
+}
+
+std::string captionText(double time) {
+  char caption[kCaptionSize];
+  std::snprintf(caption, sizeof caption, "%f", time);
+  return caption;
+}
+
+double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
+
+void runFrameLoop() {
+  const double loopStart = demoTime();
+  int frames = 0;
+  int previousOrder = -1;
+  bool quitRequested = false;
+
+  for (;;) {
+    SDL_WM_SetCaption(captionText(demoTime()).c_str(), nullptr);
+    glPushAttrib(static_cast<GLbitfield>(0xFFFFFFFFu));  // every attribute bit
+    ++frames;
+    handleEvents(quitRequested);
+
+    const int order = FMUSIC_GetOrder(musicModule);
+    const int row = FMUSIC_GetRow(musicModule);
+    if (order != previousOrder) std::printf("pattern = %d\n", order);
+    previousOrder = order;
+
+    resetRenderState();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawBackdrop();
+    setupLighting();
+    resetRenderState();
+    (void)row;  // the sprite's beat flag comes from it
+
+    if (demoTime() > kFadeThreshold) {
+      if (!fadeStartLatched) {
+        fadeStart = demoTime();
+        fadeStartLatched = true;
+      }
+      drawFade(fadeLevel(demoTime() - fadeStart), kFadeGrey);
+      if (demoTime() - fadeStart > kFadeDurationToQuit) quitRequested = true;
+    }
+
+    // The song's end point: this pass is counted but never shown.
+    if (order == kEndOrder && row == kEndRow) break;
+    SDL_GL_SwapBuffers();
+    glPopAttrib();
+    if (quitRequested) break;
+  }
+
+  std::printf("FPS = %f\n", static_cast<double>(frames) / (demoTime() - loopStart));
+}

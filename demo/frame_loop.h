@@ -1,0 +1,17 @@
+// The presentation's frame loop and the rules it applies each pass.
+#pragma once
+
+#include <string>
+
+// Whether the sprite shows its rest pose for the music position: always in order 1, and
+// elsewhere on every row but those with (row - 2) % 8 == 1 (the remainder truncated toward zero).
+bool beatFlag(int order, int row);
+
+// The window title for a demo time: the time with six decimals.
+std::string captionText(double time);
+
+// The fade level for a time since the fade began: 0 at its start, 1 five seconds later.
+double fadeLevel(double secondsSinceFadeStart);
+
+// Runs passes until Escape, the end of the fade or the song's end point, then prints the rate.
+void runFrameLoop();
