@@ -127,7 +127,7 @@ class Instrument:
     """A set of samples sharing one volume envelope; every key plays the sample its keymap names."""
 
     def __init__(self, name="", samples=(), volume_envelope=None, fadeout=0,
-                 volume_sustain=None, keymap=None):
+                 volume_sustain=None, keymap=None, vibrato=None):
         self.name = _check_name(name, 22, "instrument name")
         self.samples = list(samples)
         if len(self.samples) > 16:
@@ -163,6 +163,13 @@ class Instrument:
             raise ValueError(f"keymap needs {MAX_NOTE} entries")
         for k in self.keymap:
             _check_int(k, 0, max(len(self.samples) - 1, 0), "keymap entry")
+        # Auto-vibrato: (waveform 0..3, sweep, depth 0..15, rate 0..63) as the tracker stores them.
+        self.vibrato = (0, 0, 0, 0)
+        if vibrato is not None:
+            if len(vibrato) != 4:
+                raise ValueError("vibrato must be (type, sweep, depth, rate)")
+            self.vibrato = (_check_int(vibrato[0], 0, 3, "vibrato type"), _check_int(vibrato[1], 0, 255, "vibrato sweep"),
+                            _check_int(vibrato[2], 0, 15, "vibrato depth"), _check_int(vibrato[3], 0, 63, "vibrato rate"))
 
     def to_bytes(self):
         points = bytearray(48)
@@ -175,7 +182,7 @@ class Instrument:
         header += bytes(points) + bytes(48)
         header += struct.pack("<BBBBBBBBBB", len(self.envelope), 0, self.sustain or 0, 0, 0, 0, 0, 0,
                               envelope_type, 0)
-        header += struct.pack("<BBBBH", 0, 0, 0, 0, self.fadeout)
+        header += struct.pack("<BBBBH", *self.vibrato, self.fadeout)
         header += bytes(INSTRUMENT_HEADER_SIZE - len(header))
         return header + b"".join(s.header() for s in self.samples) + b"".join(s.data() for s in self.samples)
 
@@ -356,7 +363,7 @@ def song_from_description(desc):
         song.add_instrument(Instrument(
             name=inst.get("name", ""), samples=[_sample_from_json(s) for s in inst.get("samples", [])],
             volume_envelope=inst.get("volume_envelope"), fadeout=inst.get("fadeout", 0),
-            volume_sustain=inst.get("volume_sustain")))
+            volume_sustain=inst.get("volume_sustain"), vibrato=inst.get("vibrato")))
     for pat in desc.get("patterns", []):
         if not isinstance(pat, dict):
             raise ValueError(f"pattern must be an object, got {pat!r}")

@@ -47,7 +47,7 @@ def rich_song():
     pad = Instrument("pad", [Sample(ramp, name="fwd", loop=("forward", 100, 200), relative_note=29, finetune=-28),
                              Sample(ramp[:300], name="ping", loop=("pingpong", 0, 300), panning=255)],
                      volume_envelope=[(0, 0), (10, 64), (20, 48)], volume_sustain=2, fadeout=4095,
-                     keymap=[0] * 48 + [1] * 48)
+                     keymap=[0] * 48 + [1] * 48, vibrato=(1, 30, 5, 40))
     empty = Instrument("silent")
     numbers = [song.add_instrument(i) for i in (kick, pad, empty)]
     first = Pattern(rows=64, channels=6)
@@ -90,6 +90,7 @@ def test_round_trip_through_an_independent_reader():
             extremes.loop_type) == ("extremes", 40, -77, 10, -12, 0)
     assert (pad.envelope_type & 3, pad.sustain, pad.fadeout) == (3, 2, 4095)
     assert pad.keymap == [0] * 48 + [1] * 48
+    assert (pad.vibrato, kick.vibrato) == ((1, 30, 5, 40), (0, 0, 0, 0))
     forward, ping = pad.samples
     assert forward.pcm == list(range(-3000, 3000, 7))
     assert (forward.loop_type, forward.loop_start, forward.loop_length) == (1, 100, 200)
@@ -200,6 +201,9 @@ def test_noise_seeds_differ():
     lambda: Instrument("i", [Sample([0])], keymap=[1] * 96),
     lambda: Instrument("i", [[0, 1]]),
     lambda: Instrument("i", [Sample([0])], fadeout=4096),
+    lambda: Instrument("i", [Sample([0])], vibrato=(4, 0, 0, 0)),
+    lambda: Instrument("i", [Sample([0])], vibrato=(0, 0, 16, 0)),
+    lambda: Instrument("i", [Sample([0])], vibrato=(0, 0, 0)),
     lambda: Pattern(rows=0),
     lambda: Pattern(rows=257),
     lambda: Pattern(channels=33),

@@ -27,6 +27,7 @@ class InstrumentData:
     envelope_type: int
     sustain: int
     fadeout: int
+    vibrato: tuple = (0, 0, 0, 0)
     samples: list = field(default_factory=list)
 
 
@@ -106,6 +107,7 @@ def read(data):
             inst.envelope = [(points[2 * i], points[2 * i + 1]) for i in range(npoints)]
             inst.sustain = data[pos + 227]
             inst.envelope_type = data[pos + 233]
+            inst.vibrato = tuple(data[pos + 235:pos + 239])
             inst.fadeout = struct.unpack_from("<H", data, pos + 239)[0]
         pos += size
         headers = []
