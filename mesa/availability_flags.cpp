@@ -1,0 +1,56 @@
+#include "availability_flags.h"
+
+#include "arguments.h"
+#include "error_position.h"
+
+#include <GL/glew.h>
+
+namespace mesa {
+
+namespace {
+
+struct FlagSite {
+  const char* name;
+  const char* qualifiedName;
+  const char* format;
+  int failLine;
+};
+
+constexpr const char* kNoKeywords[] = {nullptr};
+
+constexpr FlagSite kFlagSites[kFlagCount] = {
+    {"GLEW_MESA_pack_invert", "mesa.GLEW_MESA_pack_invert", ":GLEW_MESA_pack_invert", 10},
+    {"GLEW_MESA_resize_buffers", "mesa.GLEW_MESA_resize_buffers", ":GLEW_MESA_resize_buffers", 11},
+    {"GLEW_MESA_window_pos", "mesa.GLEW_MESA_window_pos", ":GLEW_MESA_window_pos", 12},
+    {"GLEW_MESA_ycbcr_texture", "mesa.GLEW_MESA_ycbcr_texture", ":GLEW_MESA_ycbcr_texture", 13},
+};
+
+template <GLboolean* Flag, int Row>
+PyObject* readFlag(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  constexpr const FlagSite& site = kFlagSites[Row];
+  Arguments<0> arguments;
+  if (!arguments.parse(args, nargs, kwnames, site.format, kNoKeywords)) {
+    return nullptr;
+  }
+  PyObject* result = PyLong_FromLong(*Flag);
+  return result ? result : failAt(kModuleFile, site.failLine, site.qualifiedName);
+}
+
+template <typename Function>
+constexpr PyMethodDef method(int row, Function function) {
+  return {kFlagSites[row].name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
+          METH_FASTCALL | METH_KEYWORDS, nullptr};
+}
+
+const PyMethodDef kMethods[kFlagCount] = {
+    method(0, readFlag<&__GLEW_MESA_pack_invert, 0>),
+    method(1, readFlag<&__GLEW_MESA_resize_buffers, 1>),
+    method(2, readFlag<&__GLEW_MESA_window_pos, 2>),
+    method(3, readFlag<&__GLEW_MESA_ycbcr_texture, 3>),
+};
+
+}  // namespace
+
+const PyMethodDef* availabilityFlagMethods() { return kMethods; }
+
+}  // namespace mesa
