@@ -1,0 +1,57 @@
+#include "fmod_fft.h"
+
+#include <tracksound.h>
+
+#include <cmath>
+#include <stdexcept>
+
+static_assert(fmodFFT::bins == FSOUND_SPECTRUM_BINS, "the library's spectrum size");
+
+namespace {
+
+float sumRange(const std::array<float, fmodFFT::bins> &values, int first, int end) {
+  if (first < 0) {
+    first = 0;
+  }
+  if (end > fmodFFT::bins) {
+    end = fmodFFT::bins;
+  }
+  // Single precision, ascending, rounded after each step: scripts rely on the exact sums.
+  float sum = 0.0f;
+  for (int bin = first; bin < end; ++bin) {
+    sum += values[bin];
+  }
+  return sum;
+}
+
+}  // namespace
+
+fmodFFT::fmodFFT() : spectrum{}, smoothSpectrum{} {}
+
+void fmodFFT::updateSpectrum(float factor) {
+  // A NaN would poison the smoothed copy for good: even factor 1 keeps old * 0.
+  if (std::isnan(factor)) {
+    throw std::invalid_argument("smoothing factor is not a number");
+  }
+  const float *current = FSOUND_DSP_GetSpectrum();
+  if (current == nullptr) {
+    return;
+  }
+  for (int bin = 0; bin < bins; ++bin) {
+    spectrum[bin] = current[bin];
+  }
+  if (factor > 1.0f) {
+    factor = 1.0f;
+  } else if (factor < 0.0f) {
+    factor = 0.0f;
+  }
+  for (int bin = 0; bin < bins; ++bin) {
+    smoothSpectrum[bin] = smoothSpectrum[bin] * (1.0f - factor) + factor * spectrum[bin];
+  }
+}
+
+float fmodFFT::getSpectralDensity(int first, int end) { return sumRange(spectrum, first, end); }
+
+float fmodFFT::getSmoothSpectralDensity(int first, int end) {
+  return sumRange(smoothSpectrum, first, end);
+}

@@ -1,0 +1,68 @@
+#include "fmod_stream.h"
+
+#include "trace.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Any free channel.
+constexpr int anyChannel = -1;
+
+// Seconds to the library's milliseconds, truncated toward zero; negatives pass unchanged.
+int toMilliseconds(float seconds) {
+  const float ms = seconds * 1000.0f;
+  if (std::isnan(ms)) {
+    throw std::invalid_argument("seek position is not a number");
+  }
+  // Converting a float outside int's range is undefined; 2^31 is exact in float.
+  constexpr float limit = 2147483648.0f;
+  if (ms >= limit || ms < -limit) {
+    throw std::overflow_error("seek position out of range");
+  }
+  return static_cast<int>(ms);
+}
+
+}  // namespace
+
+void CloseStream::operator()(FSOUND_STREAM *stream) const {
+  if (stream != nullptr) {
+    FSOUND_Stream_Close(stream);
+  }
+}
+
+fmodStream::fmodStream() { trace("fmodStream()\n"); }
+
+fmodStream::fmodStream(std::shared_ptr<FSOUND_STREAM> stream) : handle(std::move(stream)) {
+  trace("fmodStream(a);\n");
+}
+
+fmodStream::~fmodStream() {
+  if (handle) {
+    FSOUND_Stream_Stop(handle.get());
+  }
+  trace("~fmodStream()\n");
+}
+
+FSOUND_STREAM *fmodStream::stream() const {
+  if (!handle) {
+    throw std::runtime_error("this Stream holds no open stream");
+  }
+  return handle.get();
+}
+
+void fmodStream::play() { FSOUND_Stream_Play(anyChannel, stream()); }
+
+void fmodStream::stop() { FSOUND_Stream_Stop(stream()); }
+
+float fmodStream::getTime() { return static_cast<float>(FSOUND_Stream_GetTime(stream())) / 1000.0f; }
+
+float fmodStream::getLength() { return static_cast<float>(FSOUND_Stream_GetLengthMs(stream())); }
+
+void fmodStream::seek(float seconds) {
+  FSOUND_STREAM *open = stream();
+  FSOUND_Stream_SetTime(open, toMilliseconds(seconds));
+}

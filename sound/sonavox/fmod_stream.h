@@ -1,0 +1,33 @@
+// fmodStream (Python `Stream`): an audio file decoded while it plays, shared by copies.
+#pragma once
+
+#include <tracksound.h>
+
+#include <memory>
+
+// Closes the stream in the library; the release action of the handle that createStream sets up.
+struct CloseStream {
+  void operator()(FSOUND_STREAM *stream) const;
+};
+
+class fmodStream {
+public:
+  fmodStream();
+  explicit fmodStream(std::shared_ptr<FSOUND_STREAM> stream);
+  fmodStream(const fmodStream &) = default;
+  fmodStream &operator=(const fmodStream &) = default;
+  // Stops the stream, whoever else holds it.
+  ~fmodStream();
+
+  void play();
+  void stop();
+  float getTime();    // seconds
+  float getLength();  // milliseconds
+  void seek(float seconds);
+
+private:
+  // The handle, or std::runtime_error when this object holds none.
+  FSOUND_STREAM *stream() const;
+
+  std::shared_ptr<FSOUND_STREAM> handle;
+};
