@@ -1,0 +1,90 @@
+// Exported stream calls. Opening (file work) happens outside the mixer lock;
+// everything else only touches the stream's ring and position.
+#include "decoder.h"
+#include "error_state.h"
+#include "library.h"
+#include "stream_player.h"
+#include "tracksound.h"
+
+using namespace tracksound;
+
+namespace {
+
+template <typename T, typename Body>
+T withStream(FSOUND_STREAM *stream, T failValue, Body &&body) {
+  return guarded<T>(failValue, FSOUND_ERR_INVALID_PARAM, [&]() -> T {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
+    if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, failValue);
+    if (!lib.mixer.hasStream(stream)) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
+    return body(lib, *reinterpret_cast<StreamPlayer *>(stream));
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+// Offset and length select part of a file in memory, which this library does not
+// read: both must be 0.
+FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offset, int length) {
+  return guarded<FSOUND_STREAM *>(nullptr, FSOUND_ERR_FILE_BAD, [&]() -> FSOUND_STREAM * {
+    Library &lib = library();
+    {
+      std::lock_guard<std::mutex> lock(lib.mixer.mutex());
+      if (!lib.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    }
+    if (path == nullptr || offset != 0 || length != 0) return fail<FSOUND_STREAM *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+    int error = FSOUND_ERR_NONE;
+    std::unique_ptr<Decoder> decoder = openDecoder(path, error);
+    if (!decoder) return fail<FSOUND_STREAM *>(error, nullptr);
+    auto player = std::make_unique<StreamPlayer>(std::move(decoder), (mode & FSOUND_MONO) != 0);
+    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
+    if (!lib.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    return toHandle(lib.mixer.addStream(std::move(player)));
+  });
+}
+
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream) {
+  return withStream<int>(stream, -1, [&](Library &lib, StreamPlayer &player) {
+    if (channel < -1 || channel >= lib.channels) return fail(FSOUND_ERR_INVALID_PARAM, -1);
+    const int used = lib.mixer.claimChannel(&player, channel, lib.channels);
+    if (used < 0) return fail(FSOUND_ERR_CHANNEL_ALLOC, -1);
+    player.startPlaying(used);
+    return used;
+  });
+}
+
+// Keeps the position: a later play resumes there.
+FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream) {
+  return withStream<FSOUND_BOOL>(stream, 0, [](Library &, StreamPlayer &player) -> FSOUND_BOOL {
+    player.stopPlaying();
+    return 1;
+  });
+}
+
+FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream) {
+  std::unique_ptr<StreamPlayer> closed;
+  const FSOUND_BOOL ok = withStream<FSOUND_BOOL>(stream, 0, [&](Library &lib, StreamPlayer &player) -> FSOUND_BOOL {
+    closed = lib.mixer.removeStream(&player);
+    return 1;
+  });
+  closed.reset();  // joins its worker, outside the lock
+  return ok;
+}
+
+int FSOUND_Stream_GetTime(FSOUND_STREAM *stream) {
+  return withStream<int>(stream, -1, [](Library &, StreamPlayer &player) { return player.timeMs(); });
+}
+
+int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream) {
+  return withStream<int>(stream, -1, [](Library &, StreamPlayer &player) { return player.lengthMs(); });
+}
+
+FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms) {
+  return withStream<FSOUND_BOOL>(stream, 0, [&](Library &, StreamPlayer &player) -> FSOUND_BOOL {
+    return player.setTimeMs(ms) ? 1 : fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,70 @@
+// Exported system calls: version, output choice, start-up and shut-down, errors.
+#include "error_state.h"
+#include "library.h"
+#include "tracksound.h"
+
+using namespace tracksound;
+
+namespace {
+
+constexpr float kVersion = 3.75f;
+constexpr int kMinRate = 4000;
+constexpr int kMaxRate = 192000;
+constexpr int kMaxChannels = 4096;
+
+}  // namespace
+
+extern "C" {
+
+float FSOUND_GetVersion(void) { return kVersion; }
+
+FSOUND_BOOL FSOUND_SetOutput(int outputType) {
+  return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.lifecycle);
+    if (lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
+    if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL)
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    lib.outputType = outputType;
+    return 1;
+  });
+}
+
+// A second call while initialised succeeds and changes nothing.
+FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*flags*/) {
+  return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INIT, [&]() -> FSOUND_BOOL {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.lifecycle);
+    if (lib.output) return 1;
+    if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels)
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    lib.output = lib.outputType == FSOUND_OUTPUT_NOSOUND ? openSilentOutput(lib.mixer, mixRate)
+                                                         : openSdlOutput(lib.mixer, mixRate);
+    if (!lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
+    std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
+    lib.initialised = true;
+    lib.channels = maxSoftwareChannels;
+    return 1;
+  });
+}
+
+void FSOUND_Close(void) {
+  guarded<int>(0, FSOUND_ERR_INVALID_PARAM, [&] {
+    Library &lib = library();
+    {
+      // From a callback this would wait for itself to finish.
+      std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
+      if (lib.mixer.onMixingThread()) return fail(FSOUND_ERR_BUSY, 0);
+    }
+    std::lock_guard<std::mutex> lock(lib.lifecycle);
+    shutDown(lib);
+    return 0;
+  });
+}
+
+int FSOUND_GetError(void) { return lastError(); }
+
+// Mixing and decoding run on their own threads; nothing is left for the caller's.
+void FSOUND_Update(void) {}
+
+}  // extern "C"

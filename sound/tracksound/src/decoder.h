@@ -1,0 +1,28 @@
+// Audio file decoders behind one small contract; only stream workers use them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace tracksound {
+
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  virtual int channels() const = 0;
+  virtual int rate() const = 0;
+  virtual std::int64_t frames() const = 0;  // exact: what read() will deliver
+  // Interleaved float frames, up to `frames`; 0 at the end or on a decoding error.
+  virtual long read(float *out, long frames) = 0;
+  virtual bool seek(std::int64_t frame) = 0;  // sample-accurate
+};
+
+// WAV, FLAC, Ogg Vorbis and the rest libsndfile reads; MP3 through libmpg123.
+// Null on failure, with `error` set to the library's code for it.
+std::unique_ptr<Decoder> openDecoder(const char *path, int &error);
+
+// Per format; called by openDecoder once the file is known to exist.
+std::unique_ptr<Decoder> openSndfileDecoder(const char *path, int &error);
+std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error);
+
+}  // namespace tracksound

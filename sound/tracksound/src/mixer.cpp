@@ -1,0 +1,159 @@
+#include "mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "module_player.h"
+#include "stream_player.h"
+
+namespace tracksound {
+namespace {
+
+// Enough for every note of a busy block, so the mixing thread rarely allocates.
+constexpr std::size_t kTriggerReserve = 1024;
+
+template <typename T>
+std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return p.get() == item; });
+  if (it == list.end()) return nullptr;
+  std::unique_ptr<T> taken = std::move(*it);
+  list.erase(it);
+  return taken;
+}
+
+template <typename T>
+bool contains(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
+  return std::any_of(list.begin(), list.end(), [&](const auto &p) { return p.get() == handle; });
+}
+
+}  // namespace
+
+Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
+
+Mixer::~Mixer() = default;
+
+void Mixer::mixFloat(float *stereo, int frames) {
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kMixBlockFrames, frames - done);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mixingThread_ = std::this_thread::get_id();
+      mixBlock(stereo + 2 * done, n);
+    }
+    runCallbacks();
+    done += n;
+  }
+}
+
+void Mixer::mixS16(std::int16_t *stereo, int frames) {
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kMixBlockFrames, frames - done);
+    mixFloat(block_.data(), n);
+    // Scaled by 32768 so 16-bit sources come out bit for bit; +1.0 clips to 32767.
+    for (int i = 0; i < 2 * n; ++i) {
+      const long sample = std::lrint(block_[static_cast<std::size_t>(i)] * 32768.0f);
+      stereo[2 * done + i] = static_cast<std::int16_t>(std::clamp(sample, -32768L, 32767L));
+    }
+    done += n;
+  }
+}
+
+// Sum, then clip once; what is kept for the spectrum is what is heard.
+void Mixer::mixBlock(float *stereo, int frames) {
+  std::fill(stereo, stereo + 2 * frames, 0.0f);
+  for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
+  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_);
+  for (int i = 0; i < frames; ++i) {
+    float &left = stereo[2 * i];
+    float &right = stereo[2 * i + 1];
+    left = std::clamp(left, -1.0f, 1.0f);
+    right = std::clamp(right, -1.0f, 1.0f);
+    history_[historyPos_] = 0.5f * (left + right);
+    historyPos_ = (historyPos_ + 1) % history_.size();
+  }
+}
+
+// One callback at a time, the lock released around each call so the callback
+// may call back into the library; a callback removed meanwhile is not called.
+void Mixer::runCallbacks() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (nextTrigger_ < triggers_.size()) {
+    const InstrumentTrigger trigger = triggers_[nextTrigger_++];
+    if (trigger.module == nullptr) continue;
+    const FMUSIC_CALLBACK callback = trigger.module->callback(trigger.instrument);
+    if (callback == nullptr) continue;
+    runningCallbackOf_ = trigger.module;
+    lock.unlock();
+    callback(toHandle(trigger.module), trigger.instrument);
+    lock.lock();
+    runningCallbackOf_ = nullptr;
+    callbackDone_.notify_all();
+  }
+  triggers_.clear();
+  nextTrigger_ = 0;
+}
+
+ModulePlayer *Mixer::addModule(std::unique_ptr<ModulePlayer> module) {
+  modules_.push_back(std::move(module));
+  return modules_.back().get();
+}
+
+bool Mixer::hasModule(const void *handle) const { return handle != nullptr && contains(modules_, handle); }
+
+void Mixer::waitForCallbacks(ModulePlayer *module, std::unique_lock<std::mutex> &lock) {
+  if (onMixingThread()) return;  // a callback of it is this very call's caller
+  callbackDone_.wait(lock, [&] { return runningCallbackOf_ != module; });
+}
+
+std::unique_ptr<ModulePlayer> Mixer::removeModule(ModulePlayer *module, std::unique_lock<std::mutex> &lock) {
+  std::unique_ptr<ModulePlayer> taken = takeOut(modules_, module);
+  for (auto &trigger : triggers_)
+    if (trigger.module == module) trigger.module = nullptr;
+  waitForCallbacks(module, lock);
+  return taken;
+}
+
+StreamPlayer *Mixer::addStream(std::unique_ptr<StreamPlayer> stream) {
+  streams_.push_back(std::move(stream));
+  return streams_.back().get();
+}
+
+bool Mixer::hasStream(const void *handle) const { return handle != nullptr && contains(streams_, handle); }
+
+std::unique_ptr<StreamPlayer> Mixer::removeStream(StreamPlayer *stream) { return takeOut(streams_, stream); }
+
+int Mixer::claimChannel(StreamPlayer *stream, int requested, int channelCount) {
+  if (stream->channel() >= 0 && (requested < 0 || requested == stream->channel())) return stream->channel();
+  const auto holder = [&](int channel) -> StreamPlayer * {
+    for (auto &s : streams_)
+      if (s->channel() == channel) return s.get();
+    return nullptr;
+  };
+  int channel = requested;
+  if (channel < 0) {
+    for (channel = 0; channel < channelCount && holder(channel) != nullptr; ++channel) {
+    }
+    if (channel == channelCount) return -1;
+  } else if (StreamPlayer *other = holder(channel)) {
+    other->stopPlaying();
+  }
+  return channel;
+}
+
+void Mixer::takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
+                    std::vector<std::unique_ptr<StreamPlayer>> &streams) {
+  modules = std::move(modules_);
+  streams = std::move(streams_);
+  modules_.clear();
+  streams_.clear();
+  triggers_.clear();
+  nextTrigger_ = 0;
+  history_.fill(0.0f);
+}
+
+void Mixer::copyHistory(float *out) const {
+  const std::size_t n = history_.size();
+  for (std::size_t i = 0; i < n; ++i) out[i] = history_[(historyPos_ + i) % n];
+}
+
+}  // namespace tracksound

@@ -1,0 +1,42 @@
+#include "module_loader.h"
+
+#include <sstream>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "file_probe.h"
+#include "tracksound.h"
+
+namespace tracksound {
+
+std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
+  const std::vector<std::uint8_t> bytes = readWholeFile(path, error);
+  if (error != FSOUND_ERR_NONE) return nullptr;
+  if (bytes.empty()) {
+    error = FSOUND_ERR_FILE_FORMAT;
+    return nullptr;
+  }
+  const int probe = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(),
+                                               bytes.size(), bytes.size());
+  if (probe == openmpt::probe_file_header_result_failure) {
+    error = FSOUND_ERR_FILE_FORMAT;
+    return nullptr;
+  }
+  std::ostringstream log;  // libopenmpt's warnings stay out of the program's output
+  const std::map<std::string, std::string> controls{{"play.at_end", "continue"}};
+  std::unique_ptr<openmpt::module> module;
+  try {
+    module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log, controls);
+  } catch (const openmpt::exception &) {
+    error = FSOUND_ERR_FILE_BAD;
+    return nullptr;
+  }
+  if (module->get_num_orders() < 1) {
+    error = FSOUND_ERR_FILE_BAD;
+    return nullptr;
+  }
+  error = FSOUND_ERR_NONE;
+  return std::make_unique<ModulePlayer>(std::move(module));
+}
+
+}  // namespace tracksound

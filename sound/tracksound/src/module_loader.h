@@ -1,0 +1,13 @@
+// Reads a music module file into a player, telling unknown formats from damaged files.
+#pragma once
+
+#include <memory>
+
+#include "module_player.h"
+
+namespace tracksound {
+
+// Null on failure, with `error` set: 9 absent, 10 not a module, 11 unreadable or damaged.
+std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error);
+
+}  // namespace tracksound

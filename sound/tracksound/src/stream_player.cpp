@@ -1,0 +1,147 @@
+#include "stream_player.h"
+
+#include <algorithm>
+
+namespace tracksound {
+namespace {
+
+constexpr std::size_t kRingFrames = 32768;  // about 0.7 s at 44.1 kHz
+constexpr std::size_t kDecodeFrames = 4096;
+
+}  // namespace
+
+StreamPlayer::StreamPlayer(std::unique_ptr<Decoder> decoder, bool mono)
+    : decoder_(std::move(decoder)),
+      outChannels_(mono || decoder_->channels() == 1 ? 1 : 2),
+      rate_(decoder_->rate()),
+      length_(decoder_->frames()),
+      ring_(kRingFrames * static_cast<std::size_t>(outChannels_)) {
+  worker_ = std::thread([this] { work(); });
+}
+
+StreamPlayer::~StreamPlayer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void StreamPlayer::startPlaying(int channel) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (endOfFile_ && count_ == 0 && pendingSeek_ < 0) seekTo(0);
+  channel_ = channel;
+}
+
+int StreamPlayer::lengthMs() const { return static_cast<int>(length_ * 1000 / rate_); }
+
+int StreamPlayer::timeMs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(position_ * 1000 / rate_);
+}
+
+// The first frame at or after the time asked for, so the time reads back unchanged.
+bool StreamPlayer::setTimeMs(int ms) {
+  if (ms < 0 || ms > lengthMs()) return false;
+  const std::int64_t frame = std::min(length_, (static_cast<std::int64_t>(ms) * rate_ + 999) / 1000);
+  std::lock_guard<std::mutex> lock(mutex_);
+  seekTo(frame);
+  return true;
+}
+
+void StreamPlayer::seekTo(std::int64_t frame) {
+  head_ = count_ = 0;
+  position_ = frame;
+  fraction_ = 0.0;
+  pendingSeek_ = frame;
+  ++generation_;
+  endOfFile_ = false;
+  wake_.notify_all();
+}
+
+// Linear interpolation between the frame at the head and the next one.
+void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate) {
+  if (channel_ < 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  const double step = static_cast<double>(rate_) / mixRate;
+  const std::size_t capacity = ringFrames();
+  const auto channels = static_cast<std::size_t>(outChannels_);
+  const bool draining = endOfFile_ && pendingSeek_ < 0;
+  for (int i = 0; i < frames && count_ > 0; ++i) {
+    if (count_ < 2 && !draining) break;  // the worker is behind: silence, time stands still
+    const float *a = &ring_[head_ * channels];
+    const float *b = count_ >= 2 ? &ring_[((head_ + 1) % capacity) * channels] : a;
+    const auto t = static_cast<float>(fraction_);
+    const float left = a[0] + (b[0] - a[0]) * t;
+    const float right = channels == 2 ? a[1] + (b[1] - a[1]) * t : left;
+    stereo[2 * i] += left;
+    stereo[2 * i + 1] += right;
+    fraction_ += step;
+    while (fraction_ >= 1.0 && count_ > 0) {
+      head_ = (head_ + 1) % capacity;
+      --count_;
+      ++position_;
+      fraction_ -= 1.0;
+    }
+  }
+  if (draining && count_ == 0) channel_ = -1;  // played to its end
+  const bool roomToDecode = capacity - count_ >= kDecodeFrames;
+  lock.unlock();
+  if (roomToDecode && !draining) wake_.notify_one();
+}
+
+void StreamPlayer::work() {
+  const auto inChannels = static_cast<std::size_t>(decoder_->channels());
+  const auto outChannels = static_cast<std::size_t>(outChannels_);
+  std::vector<float> raw(kDecodeFrames * inChannels);
+  std::vector<float> folded(kDecodeFrames * outChannels);
+  const std::size_t capacity = ringFrames();
+
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!quit_) {
+    if (pendingSeek_ >= 0) {
+      const std::int64_t frame = pendingSeek_;
+      const std::uint64_t generation = generation_;
+      pendingSeek_ = -1;
+      lock.unlock();
+      const bool ok = decoder_->seek(frame);
+      lock.lock();
+      if (generation == generation_ && !ok) endOfFile_ = true;
+      continue;
+    }
+    if (endOfFile_ || capacity - count_ < kDecodeFrames) {
+      wake_.wait(lock);
+      continue;
+    }
+    const std::uint64_t generation = generation_;
+    lock.unlock();
+    const long got = decoder_->read(raw.data(), static_cast<long>(kDecodeFrames));
+    const auto n = static_cast<std::size_t>(std::max(got, 0L));
+    for (std::size_t f = 0; f < n; ++f) {
+      const float *in = &raw[f * inChannels];
+      float *out = &folded[f * outChannels];
+      if (outChannels == 1) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < inChannels; ++c) sum += in[c];
+        out[0] = sum / static_cast<float>(inChannels);
+      } else {
+        out[0] = in[0];
+        out[1] = in[1];
+      }
+    }
+    lock.lock();
+    if (generation != generation_ || pendingSeek_ >= 0) continue;  // a seek made this block stale
+    if (n == 0) {
+      endOfFile_ = true;
+      continue;
+    }
+    for (std::size_t f = 0; f < n; ++f) {
+      const std::size_t slot = (head_ + count_ + f) % capacity;
+      std::copy_n(&folded[f * outChannels], outChannels, &ring_[slot * outChannels]);
+    }
+    count_ += n;
+  }
+}
+
+}  // namespace tracksound

@@ -1,0 +1,65 @@
+// One open audio stream: a worker thread decodes ahead into a ring, and the
+// mixing thread only copies out of that ring, so it never touches the file,
+// never waits on the decoder, and never takes a lock held during file work.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "decoder.h"
+
+namespace tracksound {
+
+class StreamPlayer {
+ public:
+  // `mono` folds every channel into one.
+  StreamPlayer(std::unique_ptr<Decoder> decoder, bool mono);
+  ~StreamPlayer();  // stops and joins the worker
+  StreamPlayer(const StreamPlayer &) = delete;
+  StreamPlayer &operator=(const StreamPlayer &) = delete;
+
+  // Caller holds the mixer's mutex for all of these.
+  int channel() const { return channel_; }
+  // From the current position; from the start when it had played to its end.
+  void startPlaying(int channel);
+  void stopPlaying() { channel_ = -1; }
+  int lengthMs() const;
+  int timeMs() const;
+  bool setTimeMs(int ms);  // false outside 0..length
+
+  // Mixing thread: adds `frames` stereo frames at `mixRate`. Plays silence
+  // (without moving on) when the worker has not caught up.
+  void mixAdd(float *stereo, int frames, int mixRate);
+
+ private:
+  void work();
+  void seekTo(std::int64_t frame);  // under mutex_
+  std::size_t ringFrames() const { return ring_.size() / static_cast<std::size_t>(outChannels_); }
+
+  std::unique_ptr<Decoder> decoder_;  // the worker's alone once it runs
+  const int outChannels_;             // 1 or 2
+  const int rate_;
+  const std::int64_t length_;
+
+  int channel_ = -1;  // mixer's mutex
+
+  mutable std::mutex mutex_;  // never held during file work
+  std::condition_variable wake_;
+  std::vector<float> ring_;
+  std::size_t head_ = 0;  // first stored frame
+  std::size_t count_ = 0; // stored frames
+  std::int64_t position_ = 0;  // file frame at the ring's head: frames heard
+  double fraction_ = 0.0;      // between position_ and the next frame
+  std::int64_t pendingSeek_ = -1;
+  std::uint64_t generation_ = 0;  // bumped by every seek: older decoded blocks are dropped
+  bool endOfFile_ = false;
+  bool quit_ = false;
+
+  std::thread worker_;
+};
+
+}  // namespace tracksound
