@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "file_probe.h"
+#include "xm_extent.h"
 #include "tracksound.h"
 
 namespace tracksound {
@@ -20,6 +21,10 @@ std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
                                                bytes.size(), bytes.size());
   if (probe == openmpt::probe_file_header_result_failure) {
     error = FSOUND_ERR_FILE_FORMAT;
+    return nullptr;
+  }
+  if (!xmComplete(bytes.data(), bytes.size())) {
+    error = FSOUND_ERR_FILE_BAD;
     return nullptr;
   }
   std::ostringstream log;  // libopenmpt's warnings stay out of the program's output

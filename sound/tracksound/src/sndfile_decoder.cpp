@@ -1,6 +1,8 @@
 // WAV, FLAC, Ogg Vorbis and every other format libsndfile reads.
 #include <sndfile.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "decoder.h"
@@ -22,6 +24,18 @@ class SndfileDecoder final : public Decoder {
     return got > 0 ? static_cast<long>(got) : 0;
   }
   bool seek(std::int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) == frame; }
+
+  // libsndfile quietly shortens a cut-off WAV or AIFF to what is there; its log
+  // tells, on the sound data chunk's line: "data : 220526 (should be 110241)".
+  bool dataChunkCut() {
+    char log[8192] = {};
+    sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      if ((line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0) && line.find("should be") != std::string::npos)
+        return true;
+    return false;
+  }
 
   // A header may promise more than the file holds: the last frame must decode.
   bool lastFrameReadable() {
@@ -60,7 +74,8 @@ std::unique_ptr<Decoder> openSndfileDecoder(const char *path, int &error) {
     return openMpg123Decoder(path, error);
   }
   auto decoder = std::make_unique<SndfileDecoder>(file, info);
-  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || !decoder->lastFrameReadable()) {
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || decoder->dataChunkCut() ||
+      !decoder->lastFrameReadable()) {
     error = FSOUND_ERR_FILE_BAD;
     return nullptr;
   }
