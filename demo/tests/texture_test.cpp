@@ -1,0 +1,168 @@
+// The loader's pure parts and its pixel conversion on decoded surfaces, without a display.
+#include "picture_fixtures.h"
+#include "texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PowerCase {
+  int32_t x;
+  bool expected;
+};
+
+class PowerOfTwo : public testing::TestWithParam<PowerCase> {};
+
+TEST_P(PowerOfTwo, ByTheBitTrick) { EXPECT_EQ(isPowerOfTwo(GetParam().x), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Values, PowerOfTwo,
+                         testing::Values(PowerCase{0, true}, PowerCase{1, true}, PowerCase{2, true},
+                                         PowerCase{3, false}, PowerCase{64, true}, PowerCase{96, false},
+                                         PowerCase{100, false}, PowerCase{128, true}, PowerCase{255, false},
+                                         PowerCase{256, true}, PowerCase{1 << 30, true},
+                                         PowerCase{INT32_MAX, false}, PowerCase{INT32_MIN, true},
+                                         PowerCase{-1, false}, PowerCase{-4, false}));
+
+using Bytes = std::vector<unsigned char>;
+
+TEST(ExpandRgbToRgba, BlackAloneIsKeyed) {
+  const Bytes source = {0, 0, 0, 1, 0, 0, 0, 0, 1, 255, 255, 255};
+  Bytes texels(16, 0xAA);
+  expandRgbToRgba(texels.data(), 4, 1, source.data());
+  EXPECT_EQ(texels, (Bytes{0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 1, 0, 255, 255, 255, 0}));
+}
+
+TEST(ExpandRgbToRgba, RowsFollowOneAnother) {
+  const Bytes source = {1, 2, 3, 0, 0, 0, 4, 5, 6, 0, 0, 0, 7, 8, 9, 0, 0, 9};
+  Bytes texels(24, 0xAA);
+  expandRgbToRgba(texels.data(), 3, 2, source.data());
+  EXPECT_EQ(texels, (Bytes{1, 2, 3, 0, 0, 0, 0, 255, 4, 5, 6, 0, 0, 0, 0, 255, 7, 8, 9, 0, 0, 0, 9, 0}));
+}
+
+TEST(ExpandRgbToRgba, EmptyOrNegativeSizesWriteNothing) {
+  const Bytes source(12, 0);
+  for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-1, 2}, {2, -1}, {0, 0}}) {
+    Bytes texels(16, 0xAA);
+    expandRgbToRgba(texels.data(), w, h, source.data());
+    EXPECT_EQ(texels, Bytes(16, 0xAA)) << w << "x" << h;
+  }
+}
+
+// Padding bytes between rows never reach the texture, and the last row is read only as far as
+// its pixels go (exact-size source: ASan sees any read past it).
+TEST(ExpandRgbRowsToRgba, SkipsRowPadding) {
+  const int width = 2, height = 3, pitch = 8;
+  Bytes source(static_cast<size_t>((height - 1) * pitch + width * 3), 0xEE);
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < width * 3; ++i) source[static_cast<size_t>(y * pitch + i)] = static_cast<unsigned char>(y == 1 ? 0 : 10 * y + i + 1);
+  Bytes texels(static_cast<size_t>(width * height * 4));
+  expandRgbRowsToRgba(texels.data(), width, height, source.data(), pitch);
+  EXPECT_EQ(texels, (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 0, 0, 0, 255, 0, 0, 0, 255, 21, 22, 23, 0, 24, 25, 26, 0}));
+}
+
+struct WarningCase {
+  int width;
+  int height;
+  std::vector<std::string> lines;
+};
+
+class SizeWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(SizeWarnings, TextsAndOrder) {
+  EXPECT_EQ(textureSizeWarnings(GetParam().width, GetParam().height), GetParam().lines);
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeWarnings,
+    testing::Values(
+        WarningCase{256, 256, {}},
+        WarningCase{256, 128,
+                    {"Warning: Texture width (256) and height (128) are not the same.  This might be slow on some cards?.\n"}},
+        WarningCase{100, 100,
+                    {"Warning: Texture width (100) is not a power of 2.  This might be slow on some cards.\n",
+                     "Warning: Texture height (100) is not a power of 2.  This might be slow on some cards.\n"}},
+        WarningCase{96, 64,
+                    {"Warning: Texture width (96) and height (64) are not the same.  This might be slow on some cards?.\n",
+                     "Warning: Texture width (96) is not a power of 2.  This might be slow on some cards.\n"}},
+        WarningCase{5, 3,
+                    {"Warning: Texture width (5) and height (3) are not the same.  This might be slow on some cards?.\n",
+                     "Warning: Texture width (5) is not a power of 2.  This might be slow on some cards.\n",
+                     "Warning: Texture height (3) is not a power of 2.  This might be slow on some cards.\n"}}));
+
+struct SurfaceFree {
+  void operator()(SDL_Surface *s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+Bytes convert(SDL_Surface *surface) {
+  Bytes texels(static_cast<size_t>(surface->w * surface->h * 4), 0xAA);
+  EXPECT_TRUE(surfaceToRgba(surface, texels.data())) << SDL_GetError();
+  return texels;
+}
+
+// Memory order B, G, R with padded rows: the texture still gets R, G, B.
+TEST(SurfaceToRgba, ReordersColourBytesAndReadsRowsByPitch) {
+  Bytes pixels = {30, 20, 10, 0, 0, 0, 0xEE, 0xEE,  // row 0: (10,20,30), black, padding
+                  0,  0,  1,  3, 2, 1};             // row 1: (1,0,0), (1,2,3)
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  const Uint32 r = 0xFF0000, g = 0x00FF00, b = 0x0000FF;
+#else
+  const Uint32 r = 0x0000FF, g = 0x00FF00, b = 0xFF0000;
+#endif
+  SurfacePtr s(SDL_CreateRGBSurfaceFrom(pixels.data(), 2, 2, 24, 8, r, g, b, 0));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(convert(s.get()), (Bytes{10, 20, 30, 0, 0, 0, 0, 255, 1, 0, 0, 0, 1, 2, 3, 0}));
+}
+
+// Per-pixel alpha is dropped, not blended: a transparent colour keeps its colour.
+TEST(SurfaceToRgba, IgnoresThePixelsAlpha) {
+  SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 1, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
+  ASSERT_TRUE(s);
+  ASSERT_EQ(SDL_SetAlpha(s.get(), SDL_SRCALPHA, 255), 0);
+  auto *p = static_cast<Uint32 *>(s->pixels);
+  p[0] = SDL_MapRGBA(s->format, 200, 100, 50, 0);
+  p[1] = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+  p[2] = SDL_MapRGBA(s->format, 7, 8, 9, 128);
+  EXPECT_EQ(convert(s.get()), (Bytes{200, 100, 50, 0, 0, 0, 0, 255, 7, 8, 9, 0}));
+}
+
+// A colour key on the decoded picture is not the texture's key: colours come through the palette.
+TEST(SurfaceToRgba, IgnoresThePalettesColourKey) {
+  SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 1, 8, 0, 0, 0, 0));
+  ASSERT_TRUE(s);
+  SDL_Color colours[3] = {{0, 0, 0, 0}, {40, 50, 60, 0}, {1, 0, 0, 0}};
+  ASSERT_EQ(SDL_SetColors(s.get(), colours, 0, 3), 1);
+  ASSERT_EQ(SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY, 1), 0);
+  auto *p = static_cast<Uint8 *>(s->pixels);
+  p[0] = 1;
+  p[1] = 0;
+  p[2] = 2;
+  p[3] = 1;
+  EXPECT_EQ(convert(s.get()), (Bytes{40, 50, 60, 0, 0, 0, 0, 255, 1, 0, 0, 0, 40, 50, 60, 0}));
+  EXPECT_EQ(s->flags & SDL_SRCCOLORKEY, static_cast<Uint32>(SDL_SRCCOLORKEY)) << "the surface keeps its key";
+}
+
+class DecodedPng : public testing::TestWithParam<LoaderFixture> {};
+
+TEST_P(DecodedPng, GivesItsColoursWithTheKeyedAlpha) {
+  const LoaderFixture &f = GetParam();
+  SurfacePtr image(IMG_Load(loaderFixturePng(f).c_str()));
+  ASSERT_TRUE(image) << IMG_GetError();
+  ASSERT_EQ(image->w, f.width);
+  ASSERT_EQ(image->h, f.height);
+  EXPECT_EQ(convert(image.get()), expectedTexels(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, DecodedPng, testing::ValuesIn(loaderFixtures()),
+                         [](const testing::TestParamInfo<LoaderFixture> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "texture.h"
+
+#include <SDL.h>
+#include <SDL_endian.h>
+#include <SDL_image.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int kSourceBytesPerPixel = 3;
+constexpr int kTexelBytes = 4;
+constexpr unsigned char kKeyedAlpha = 255;
+constexpr unsigned char kOpaqueAlpha = 0;
+
+// 24-bit pixels whose bytes lie R, G, B in memory on either byte order.
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+constexpr Uint32 kRedMask = 0x0000FF, kGreenMask = 0x00FF00, kBlueMask = 0xFF0000;
+#else
+constexpr Uint32 kRedMask = 0xFF0000, kGreenMask = 0x00FF00, kBlueMask = 0x0000FF;
+#endif
+
+struct SurfaceFree {
+  void operator()(SDL_Surface *surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// With no alpha mask in the target, the conversion copies colours: the source's alpha and
+// colour key are switched off for it rather than blended in.
+SurfacePtr convertToPackedRgb(SDL_Surface *surface) {
+  SurfacePtr layout(SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, kRedMask, kGreenMask, kBlueMask, 0));
+  if (!layout) return nullptr;
+  return SurfacePtr(SDL_ConvertSurface(surface, layout->format, SDL_SWSURFACE));
+}
+
+std::string failurePrefix(const char *path) {
+  return std::string("error loading texture '") + path + "'";
+}
+
+[[noreturn]] void failWithErrno(const char *path) {
+  const int error = errno;
+  const std::string text = failurePrefix(path);
+  errno = error;
+  std::perror(text.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void failWithReason(const char *path, const char *reason) {
+  std::fprintf(stderr, "%s: %s\n", failurePrefix(path).c_str(), reason);
+  std::exit(1);
+}
+
+std::string format(const char *pattern, int a, int b = 0) {
+  char line[160];
+  std::snprintf(line, sizeof line, pattern, a, b);
+  return line;
+}
+
+}  // namespace
+
+bool isPowerOfTwo(int32_t x) {
+  // Unsigned, so that the most negative value wraps instead of overflowing.
+  const uint32_t u = static_cast<uint32_t>(x);
+  return (u & (u - 1u)) == 0u;
+}
+
+void expandRgbRowsToRgba(unsigned char *destination, int width, int height,
+                         const unsigned char *source, int sourcePitch) {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char *in = source + static_cast<size_t>(y) * static_cast<size_t>(sourcePitch);
+    unsigned char *out = destination + static_cast<size_t>(y) * w * kTexelBytes;
+    for (size_t x = 0; x < w; ++x, in += kSourceBytesPerPixel, out += kTexelBytes) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = (in[0] | in[1] | in[2]) == 0 ? kKeyedAlpha : kOpaqueAlpha;
+    }
+  }
+}
+
+void expandRgbToRgba(unsigned char *destination, int width, int height, const unsigned char *source) {
+  if (width <= 0 || height <= 0) return;
+  expandRgbRowsToRgba(destination, width, height, source, width * kSourceBytesPerPixel);
+}
+
+std::vector<std::string> textureSizeWarnings(int width, int height) {
+  std::vector<std::string> lines;
+  if (width != height)
+    lines.push_back(format("Warning: Texture width (%d) and height (%d) are not the same.  "
+                           "This might be slow on some cards?.\n",
+                           width, height));
+  if (!isPowerOfTwo(width))
+    lines.push_back(format("Warning: Texture width (%d) is not a power of 2.  "
+                           "This might be slow on some cards.\n",
+                           width));
+  if (!isPowerOfTwo(height))
+    lines.push_back(format("Warning: Texture height (%d) is not a power of 2.  "
+                           "This might be slow on some cards.\n",
+                           height));
+  return lines;
+}
+
+bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination) {
+  SurfacePtr rgb = convertToPackedRgb(surface);
+  if (!rgb) return false;
+  if (SDL_LockSurface(rgb.get()) != 0) return false;
+  expandRgbRowsToRgba(destination, rgb->w, rgb->h, static_cast<const unsigned char *>(rgb->pixels),
+                      rgb->pitch);
+  SDL_UnlockSurface(rgb.get());
+  return true;
+}
+
+GLuint loadTexture(const char *path) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+
+  SurfacePtr image(IMG_Load(path));
+  if (!image) failWithErrno(path);
+  SDL_LockSurface(image.get());
+  const int width = image->w;
+  const int height = image->h;
+  for (const std::string &line : textureSizeWarnings(width, height)) std::fputs(line.c_str(), stdout);
+
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * kTexelBytes;
+  std::unique_ptr<unsigned char[]> texels(new (std::nothrow) unsigned char[bytes]);
+  if (!texels) {
+    errno = ENOMEM;
+    failWithErrno(path);
+  }
+  if (!surfaceToRgba(image.get(), texels.get())) failWithReason(path, SDL_GetError());
+
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.get());
+  SDL_UnlockSurface(image.get());
+  image.reset();
+  texels.reset();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return name;
+}
