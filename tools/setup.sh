@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   googletest libgtest-dev
   libsdl1.2-dev libsdl-image1.2-dev
-  libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
+  libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri libglut-dev
   libopenmpt-dev libsndfile1-dev libmpg123-dev libkissfft-dev
   python3-dev libboost-python-dev python3-pytest python3-numpy python3-pil python3-opengl
   xvfb xauth xdotool x11-utils
