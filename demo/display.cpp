@@ -18,10 +18,20 @@ constexpr double kAspect = 4.0 / 3.0;
 constexpr double kNear = static_cast<double>(0.1f);
 constexpr double kFar = 100.0;
 
+[[noreturn]] void failToOpenWindow() {
+  std::printf("Could not initialize SDL/OpenGL: %s\n", SDL_GetError());
+  SDL_Quit();
+  std::exit(1);
+}
+
 }  // namespace
 
 void initDisplay() {
-  SDL_Init(SDL_INIT_VIDEO);  // a failure shows when the window does not open
+  // Only X11 gives SDL an OpenGL context here; without this, a missing display lets SDL fall
+  // back to a text-terminal driver that paints escape codes over the output before failing.
+  setenv("SDL_VIDEODRIVER", "x11", 0);
+  // The attribute calls below crash when the video part failed to start, so stop here.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) failToOpenWindow();
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -30,11 +40,7 @@ void initDisplay() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // The windowing library's own hiding is all the pointer needs on X11.
   SDL_ShowCursor(SDL_DISABLE);
-  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) {
-    std::printf("Could not initialize SDL/OpenGL: %s\n", SDL_GetError());
-    SDL_Quit();
-    std::exit(1);
-  }
+  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) failToOpenWindow();
 }
 
 void initProjection() {

@@ -1,0 +1,52 @@
+"""The whole demo left to itself: it plays, fades picture and music out and ends by itself."""
+
+import re
+
+import numpy as np
+
+from demo_program import AUDIO_RATE, display, rms_per_window, run_demo  # noqa: F401 (fixtures)
+
+FPS_LINE = re.compile(r"FPS = [0-9]+\.[0-9]{6}")
+PATTERN_LINE = re.compile(r"pattern = (-?[0-9]+)")
+
+
+def test_plays_fades_and_ends_by_itself_ignoring_the_close_request(run_demo):
+    run = run_demo()
+    run.wait_for_line("Initializing music...")
+    run.wait_for_line("pattern = 1")
+    run.find_window()
+    run.send_close_request()  # no window manager here: sent as one would send it
+    status, output, errors, seconds = run.finish(timeout=90)
+
+    assert status == 0, errors
+    lines = output.splitlines()
+    assert output.endswith("\n")
+    assert lines[:2] == ["Initializing music...", "pattern = 1"]
+    assert FPS_LINE.fullmatch(lines[-1]), lines
+    assert float(lines[-1].split()[-1]) > 0
+    # Between them, only the song's progress, each order once as it is reached.
+    orders = [int(PATTERN_LINE.fullmatch(line).group(1)) for line in lines[1:-1]]
+    assert orders == sorted(set(orders)), lines
+    # The fade starts after 18.5 s and ends the run after 6 s more: a little over 24.5 s.
+    assert 24.3 < seconds < 40.0, seconds
+
+    # The recorded sound. SDL's disk driver paces itself loosely, so the file may run a little
+    # slower than the clock: demo times are mapped onto it in proportion.
+    window = 0.25
+    loudness = rms_per_window(run.audio(), window)
+    recorded = len(loudness) * window
+    assert 0.8 * seconds < recorded < 1.1 * seconds, (recorded, seconds)
+
+    def at(demo_seconds):
+        return int(demo_seconds / seconds * recorded / window)
+
+    music = loudness[at(1.0):at(18.0)]
+    assert np.median(music) > 0.02, music
+    assert np.mean(music > 0.005) > 0.9, music
+    # Across the fade (18.5 s to 23.5 s) the level goes down ...
+    fade = loudness[at(18.5):at(23.5)]
+    assert fade[-4:].mean() < 0.3 * fade[:4].mean(), fade
+    # ... to silence: the volume reaches 0 a second before the end; the device's buffering
+    # and the driver's pacing blur that second, so only its last half is held to it.
+    silent = loudness[-2:]
+    assert np.all(silent < 0.01 * np.median(music)), (loudness[-8:], np.median(music))
