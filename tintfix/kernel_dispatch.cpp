@@ -15,7 +15,7 @@ const char* kernelName(Kernel kernel) {
 bool kernelSupported(Kernel kernel) {
   __builtin_cpu_init();
   switch (kernel) {
-    case Kernel::avx512: return __builtin_cpu_supports("avx512f");
+    case Kernel::avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     case Kernel::avx2: return __builtin_cpu_supports("avx2");
     case Kernel::scalar: break;
   }
