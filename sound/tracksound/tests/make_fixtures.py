@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Writes the sound library's test fixtures into OUTDIR: modules through the XM
+writer, audio files of known length and content (WAV and a ramp by hand, the
+rest converted with flac, oggenc and lame), and some damaged files.
+
+    make_fixtures.py TOOLS_DIR OUTDIR
+"""
+
+import os
+import subprocess
+import sys
+import wave
+
+import numpy as np
+
+RATE = 44100
+# Bin 40 of a 1024-point transform at 44.1 kHz: the spectrum test's sine.
+BIN_TONE_HZ = 40 * RATE / 1024
+TONE_FRAMES = 110295  # 2501.02 ms: one frame less reads 2500 ms
+RAMP_FRAMES = 3 * RATE
+
+
+def tone_instrument(xm, amplitude=0.5):
+    """A looped sine, 64 frames a cycle, that holds as long as a note lasts."""
+    cycle = np.sin(2 * np.pi * np.arange(64) / 64)
+    pcm = np.round(np.tile(cycle, 100) * amplitude * 32767).astype(np.int16)
+    sample = xm.Sample(pcm, loop=("forward", 0, len(pcm)))
+    return xm.Instrument(samples=[sample])
+
+
+def tempo_song(xm):
+    """4 orders of 16-row patterns at speed 3, 125 BPM: 60 ms a row, 0.96 s an order."""
+    song = xm.Song(name="tempo", channels=2, tempo=3, bpm=125)
+    song.add_instrument(tone_instrument(xm))
+    for p in range(4):
+        pattern = xm.Pattern(rows=16, channels=2)
+        pattern.set(0, 0, note=xm.note("C-4") + p, instrument=1)
+        song.add_pattern(pattern)
+    song.order = [0, 1, 2, 3]
+    return song
+
+
+def callback_song(xm):
+    """One 32-row pattern at speed 2, 125 BPM (40 ms a row) whose notes test the
+    trigger rules; the tests hold the expected (row, instrument) list."""
+    song = xm.Song(name="callbacks", channels=2, tempo=2, bpm=125)
+    for _ in range(4):
+        song.add_instrument(tone_instrument(xm, amplitude=0.2))
+    c4, tone_porta, tone_porta_slide, vol_tone_porta = xm.note("C-4"), 3, 5, 0xF4
+    p = xm.Pattern(rows=32, channels=2)
+    p.set(0, 0, note=c4, instrument=1)                     # 0
+    p.set(0, 1, note=c4 + 4, instrument=2)                 # 1, same row, next channel
+    p.set(2, 0, note=c4 + 2, instrument=2)                 # 1
+    p.set(4, 0, note=c4 + 4)                               # 1: the channel's last
+    p.set(6, 0, note=c4 + 5, instrument=3, effect=tone_porta, param=0x10)   # none
+    p.set(8, 0, note=xm.KEY_OFF)                           # none
+    p.set(10, 0, note=c4 + 7, instrument=1, volume=vol_tone_porta)          # none
+    p.set(12, 0, note=c4 + 9, instrument=3, effect=tone_porta_slide, param=0x01)  # none
+    p.set(14, 0, note=c4 + 12)                             # 2: last set under portamento
+    p.set(14, 1, note=c4, instrument=3)                    # 2
+    p.set(16, 0, instrument=2)                             # none: no note
+    p.set(18, 0, note=c4)                                  # 1
+    p.set(20, 1, note=c4, instrument=4)                    # 3
+    song.add_pattern(p)
+    song.order = [0]
+    return song
+
+
+def steady_song(xm):
+    """A note held forever at constant level, for reading the output's volume."""
+    song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
+    song.add_instrument(tone_instrument(xm, amplitude=0.25))
+    pattern = xm.Pattern(rows=64, channels=1)
+    pattern.set(0, 0, note=xm.note("C-5"), instrument=1, volume=0x50)
+    song.add_pattern(pattern)
+    song.order = [0]
+    return song
+
+
+def write_wav(path, frames, channels=1, rate=RATE):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(np.asarray(frames, dtype="<i2").tobytes())
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main(tools_dir, out):
+    sys.path.insert(0, tools_dir)
+    import xmwriter as xm
+
+    os.makedirs(out, exist_ok=True)
+    j = lambda name: os.path.join(out, name)
+    tempo_song(xm).write(j("tempo.xm"))
+    callback_song(xm).write(j("callbacks.xm"))
+    steady_song(xm).write(j("steady.xm"))
+
+    # A full-scale sine centred on a spectrum bin; its length is not round.
+    t = np.arange(TONE_FRAMES) / RATE
+    write_wav(j("tone.wav"), np.round(np.sin(2 * np.pi * BIN_TONE_HZ * t) * 32767))
+    run("flac", "--silent", "--force", "-o", j("tone.flac"), j("tone.wav"))
+    run("oggenc", "--quiet", "-o", j("tone.ogg"), j("tone.wav"))
+    run("lame", "--quiet", "-b", "128", j("tone.wav"), j("tone.mp3"))
+    run("sox", j("tone.wav"), "-r", "32000", j("tone32k.wav"))
+
+    # Every sample tells its own index: 1000 + index mod 30000, never 0.
+    ramp = 1000 + np.arange(RAMP_FRAMES) % 30000
+    write_wav(j("ramp.wav"), ramp)
+    run("flac", "--silent", "--force", "-o", j("ramp.flac"), j("ramp.wav"))
+
+    # Left carries the tone, right is silent: a downmix puts half of it on both sides.
+    left = np.round(np.sin(2 * np.pi * 441.0 * np.arange(RATE) / RATE) * 16000)
+    write_wav(j("left_only.wav"), np.stack([left, np.zeros_like(left)], axis=1).ravel(), channels=2)
+
+    # Damaged and foreign files.
+    open(j("empty.bin"), "wb").close()
+    with open(j("random.bin"), "wb") as f:
+        f.write(np.random.default_rng(7).integers(0, 256, 65536, dtype=np.uint8).tobytes())
+    with open(j("text.txt"), "w") as f:
+        f.write("not music\n" * 100)
+    for name in ("tone.wav", "tone.flac", "tone.ogg", "tone.mp3", "tempo.xm"):
+        data = open(j(name), "rb").read()
+        stem, ext = os.path.splitext(name)
+        for label, cut in (("head", 30), ("half", len(data) // 2)):
+            with open(j(f"{stem}_{label}{ext}"), "wb") as f:
+                f.write(data[:cut])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {sys.argv[0]} TOOLS_DIR OUTDIR")
+    main(sys.argv[1], sys.argv[2])
