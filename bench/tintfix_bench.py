@@ -32,21 +32,29 @@ def premultiplied_pixels(seed=1):
     return pixels.tobytes()
 
 
-def timed(run, repeats, prepare=None):
-    """Seconds per run: (best, median) over `repeats`, `prepare` left out of the timing."""
-    times = []
-    for _ in range(repeats):
-        if prepare:
-            prepare()
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times), statistics.median(times)
+class Candidate:
+    def __init__(self, name, run, prepare=None, every=1):
+        self.name, self.run, self.prepare, self.every = name, run, prepare, every
+        self.times = []
+
+
+def measure(candidates, rounds):
+    """Runs every candidate once per round (the slow ones every few rounds), so a
+    change in the machine's load falls on all of them alike; `prepare` is not timed."""
+    for round_number in range(rounds):
+        for c in candidates:
+            if round_number % c.every:
+                continue
+            if c.prepare:
+                c.prepare()
+            start = time.perf_counter()
+            c.run()
+            c.times.append(time.perf_counter() - start)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=15)
+    parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
 
     source = premultiplied_pixels()
@@ -59,33 +67,39 @@ def main():
     restore = lambda: ctypes.memmove(dst_ptr, src_ptr, SIZE)  # noqa: E731
     target_np, spare_np = np.frombuffer(target, np.uint8), np.frombuffer(spare, np.uint8)
 
-    rows = [("memcpy (ctypes.memmove)", timed(lambda: ctypes.memmove(spare_ptr, dst_ptr, SIZE), args.repeats)),
-            ("memcpy (numpy.copyto)", timed(lambda: np.copyto(spare_np, target_np), args.repeats)),
-            ("tintfix.convert", timed(lambda: tintfix.convert(target, WIDTH, HEIGHT), args.repeats, restore))]
+    candidates = [
+        Candidate("memcpy (ctypes.memmove)", lambda: ctypes.memmove(spare_ptr, dst_ptr, SIZE)),
+        Candidate("memcpy (numpy.copyto)", lambda: np.copyto(spare_np, target_np)),
+        Candidate("tintfix.convert", lambda: tintfix.convert(target, WIDTH, HEIGHT), restore),
+    ]
     if _tintfix_kernels is not None:
         for name in _tintfix_kernels.available():
             run = lambda name=name: _tintfix_kernels.convert(name, target, WIDTH, HEIGHT)  # noqa: E731
-            rows.append((f"  kernel {name}", timed(run, args.repeats if name != "scalar" else 5, restore)))
-    pillow = timed(lambda: Image.frombuffer("RGBa", (WIDTH, HEIGHT), source, "raw", "RGBa", 0, 1).convert("RGBA"),
-                   max(3, args.repeats // 3))
-    rows.append(("Pillow RGBa -> RGBA", pillow))
+            candidates.append(Candidate(f"  kernel {name}", run, restore, every=3 if name == "scalar" else 1))
+    pillow = Candidate("Pillow RGBa -> RGBA",
+                       lambda: Image.frombuffer("RGBa", (WIDTH, HEIGHT), source, "raw", "RGBa", 0, 1).convert("RGBA"),
+                       every=3)
+    candidates.append(pillow)
+    measure(candidates, args.rounds)
 
     gbps = lambda seconds: SIZE / seconds / 1e9  # noqa: E731
     print(f"{SIZE // (1024 * 1024)} MiB, {WIDTH} x {HEIGHT} pixels, best and median of the runs; GB = 1e9 bytes")
     if _tintfix_kernels is not None:
         print(f"public convert uses the {_tintfix_kernels.fastest()} kernel")
-    for name, (best, median) in rows:
-        print(f"{name:26s} {gbps(best):7.2f} GB/s best  {gbps(median):7.2f} GB/s median  {best * 1e3:8.2f} ms")
+    for c in candidates:
+        best, median = min(c.times), statistics.median(c.times)
+        print(f"{c.name:26s} {gbps(best):7.2f} GB/s best  {gbps(median):7.2f} GB/s median  {best * 1e3:8.2f} ms")
 
-    memcpy_best = min(rows[0][1][0], rows[1][1][0])
-    convert_best = rows[2][1][0]
-    memcpy_ratio = memcpy_best / convert_best
-    pillow_ratio = pillow[0] / convert_best
-    print(f"convert / memcpy: {memcpy_ratio:.2f} (target >= {MEMCPY_TARGET}) "
-          f"{'met' if memcpy_ratio >= MEMCPY_TARGET else 'MISSED'}")
-    print(f"convert / Pillow: {pillow_ratio:.1f} (target >= {PILLOW_TARGET}) "
-          f"{'met' if pillow_ratio >= PILLOW_TARGET else 'MISSED'}")
+    def ratio(label, slower, faster, target, pick):
+        value = pick(slower.times) / pick(faster.times)
+        verdict = "met" if value >= target else "MISSED"
+        return f"{label} {value:6.2f} {verdict}"
 
+    memcpy = min(candidates[:2], key=lambda c: min(c.times))
+    convert = candidates[2]
+    for label, slower, target in (("convert / memcpy", memcpy, MEMCPY_TARGET), ("convert / Pillow", pillow, PILLOW_TARGET)):
+        print(f"{label} (target >= {target}): "
+              f"{ratio('best', slower, convert, target, min)}, {ratio('median', slower, convert, target, statistics.median)}")
 
 if __name__ == "__main__":
     main()
