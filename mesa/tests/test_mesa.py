@@ -16,6 +16,7 @@ import sys
 import textwrap
 import traceback
 import tracemalloc
+import types
 
 import pytest
 
@@ -29,7 +30,6 @@ FLAGS = ["GLEW_MESA_pack_invert", "GLEW_MESA_resize_buffers", "GLEW_MESA_window_
 FLAG_EXTENSIONS = {flag: flag[len("GLEW_"):] for flag in FLAGS}
 
 VEXIL_ERROR_FORMAT = 'Non-supported extension "%s" for function "%s"!  Did you call glewInit?\n'
-VEXIL_ARRAY_ERROR_FORMAT = 'In method "%s", could not gain fast access to argument %i!\n'
 
 
 class Wrapper:
@@ -448,7 +448,7 @@ def vector_containers(values):
         ("list", list(values)),
         ("longer list", list(values) + ["never read"]),
         ("dict", dict(enumerate(values))),
-        ("range-like", RecordingSequence(list(values))),
+        ("custom __getitem__", RecordingSequence(list(values))),
     ]
 
 
@@ -456,7 +456,7 @@ def vector_containers(values):
 @pytest.mark.parametrize("wrapper", VECTOR, ids=repr)
 def test_vector_accepts_any_integer_subscriptable(window_pos, wrapper):
     calls = window_pos.install(wrapper)
-    values = [v for v in SAMPLES[wrapper.letter][: wrapper.count]]
+    values = SAMPLES[wrapper.letter][: wrapper.count]
     expected = tuple(converted(wrapper.letter, v) for v in values)
     containers = vector_containers(values)
     containers.append(("array", array.array("d" if wrapper.letter in "df" else "l", values)))
@@ -464,7 +464,7 @@ def test_vector_accepts_any_integer_subscriptable(window_pos, wrapper):
         wrapper.function(container)
     wrapper.function(p=tuple(values))
     assert calls == [expected] * (len(containers) + 1)
-    recording = containers[4][1]
+    recording = dict(containers)["custom __getitem__"]
     assert recording.keys == list(range(wrapper.count))
     assert all(type(key) is int for key in recording.keys)
 
@@ -780,20 +780,20 @@ def test_no_reference_or_memory_growth(glew):
                 pass
         return run
 
-    workloads = [
-        lambda: mesa.glWindowPos2dMESA(x, y),
-        lambda: mesa.glWindowPos2dMESA(y=y, x=x),
-        lambda: mesa.glWindowPos3fvMESA(vector),
-        lambda: mesa.glWindowPos4ivMESA(table),
-        lambda: mesa.GLEW_MESA_window_pos(),
-        failing(lambda: mesa.glWindowPos2dMESA(x, bad), TypeError),
-        failing(lambda: mesa.glWindowPos3fvMESA(vector[:2]), IndexError),
-        failing(lambda: mesa.glWindowPos4ivMESA({0: 1}), KeyError),
-        failing(lambda: mesa.glResizeBuffersMESA(), mesa.VexilError),
-        failing(lambda: mesa.glWindowPos2dMESA(x), TypeError),
-        failing(lambda: mesa.glWindowPos2dMESA(x, y, z=x), TypeError),
-        failing(lambda: str(mesa.VexilArrayError("f", bad)), TypeError),
-    ]
+    workloads = {
+        "scalar": lambda: mesa.glWindowPos2dMESA(x, y),
+        "keywords": lambda: mesa.glWindowPos2dMESA(y=y, x=x),
+        "list": lambda: mesa.glWindowPos3fvMESA(vector),
+        "dict": lambda: mesa.glWindowPos4ivMESA(table),
+        "flag": lambda: mesa.GLEW_MESA_window_pos(),
+        "bad scalar": failing(lambda: mesa.glWindowPos2dMESA(x, bad), TypeError),
+        "short list": failing(lambda: mesa.glWindowPos3fvMESA(vector[:2]), IndexError),
+        "missing key": failing(lambda: mesa.glWindowPos4ivMESA({0: 1}), KeyError),
+        "unavailable": failing(lambda: mesa.glResizeBuffersMESA(), mesa.VexilError),
+        "missing argument": failing(lambda: mesa.glWindowPos2dMESA(x), TypeError),
+        "unknown keyword": failing(lambda: mesa.glWindowPos2dMESA(x, y, z=x), TypeError),
+        "str fails": failing(lambda: str(mesa.VexilArrayError("f", bad)), TypeError),
+    }
     watched = [x, y, bad, vector, table, *items, *table.values(), 0, 1, 2, 3]
 
     def counts():
@@ -801,7 +801,7 @@ def test_no_reference_or_memory_growth(glew):
 
     tracemalloc.start()
     try:
-        for workload in workloads:
+        for label, workload in workloads.items():
             for _ in range(1000):
                 workload()
             gc.collect()
@@ -815,10 +815,10 @@ def test_no_reference_or_memory_growth(glew):
             # Small ints are shared with the interpreter; anything near one reference per call is a leak.
             for obj, before, after in zip(watched, before_counts, after_counts):
                 if isinstance(obj, int) and obj < 256:
-                    assert abs(after - before) < LEAK_CALLS // 10, (workload, obj)
+                    assert abs(after - before) < LEAK_CALLS // 10, (label, obj)
                 else:
-                    assert after == before, (workload, obj)
-            assert after_memory - before_memory < 64 * 1024, workload
+                    assert after == before, (label, obj)
+            assert after_memory - before_memory < 64 * 1024, label
     finally:
         tracemalloc.stop()
 
@@ -828,7 +828,7 @@ def test_no_reference_or_memory_growth(glew):
 
 
 @pytest.fixture(scope="module")
-def gl():
+def gl_context():
     if not os.environ.get("DISPLAY"):
         pytest.fail("the gl cases need a display; tools/test.sh starts Xvfb")
     from OpenGL import GL, GLUT
@@ -837,10 +837,16 @@ def gl():
     GLUT.glutInitDisplayMode(GLUT.GLUT_RGBA | GLUT.GLUT_DEPTH | GLUT.GLUT_DOUBLE)
     GLUT.glutInitWindowSize(128, 128)
     window = GLUT.glutCreateWindow(b"mesa tests")
+    flags_before_init = [getattr(mesa, flag)() for flag in FLAGS]
     # The host initialises GLEW, as a script using the module would.
     assert GLEW.glewInit() == 0
-    yield GL
+    yield types.SimpleNamespace(GL=GL, flags_before_init=flags_before_init)
     GLUT.glutDestroyWindow(window)
+
+
+@pytest.fixture
+def gl(gl_context):
+    return gl_context.GL
 
 
 def raster_position(GL):
@@ -848,7 +854,8 @@ def raster_position(GL):
 
 
 @pytest.mark.gl
-def test_flags_agree_with_glew_and_the_driver(gl):
+def test_flags_agree_with_glew_and_the_driver(gl_context, gl):
+    assert gl_context.flags_before_init == [0, 0, 0, 0]
     extensions = set(gl.glGetString(gl.GL_EXTENSIONS).split())
     for flag in FLAGS:
         glew_value = ctypes.c_ubyte.in_dll(GLEW, "__" + flag).value
