@@ -2,8 +2,9 @@
 
 #include "trace.h"
 
+#include <boost/numeric/conversion/cast.hpp>
+
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -18,12 +19,8 @@ int toMilliseconds(float seconds) {
   if (std::isnan(ms)) {
     throw std::invalid_argument("seek position is not a number");
   }
-  // Converting a float outside int's range is undefined; 2^31 is exact in float.
-  constexpr float limit = 2147483648.0f;
-  if (ms >= limit || ms < -limit) {
-    throw std::overflow_error("seek position out of range");
-  }
-  return static_cast<int>(ms);
+  // Out of int's range the plain conversion is undefined; this one raises OverflowError.
+  return boost::numeric_cast<int>(ms);
 }
 
 }  // namespace

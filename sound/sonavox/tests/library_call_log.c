@@ -10,7 +10,21 @@
 
 #include <tracksound.h>
 
-#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+/* The library is usually loaded with the module, privately: look there when nothing follows us. */
+static void *forward(const char *name) {
+  void *function = dlsym(RTLD_NEXT, name);
+  if (function == NULL) {
+    void *library = dlopen("libtracksound.so", RTLD_LAZY | RTLD_NOLOAD);
+    function = library != NULL ? dlsym(library, name) : NULL;
+  }
+  if (function == NULL) {
+    fprintf(stderr, "library_call_log: no %s to forward to\n", name);
+    abort();
+  }
+  return function;
+}
+
+#define NEXT(name) ((__typeof__(&name))forward(#name))
 
 float FSOUND_GetVersion(void) {
   const char *forced = getenv("SONAVOX_TEST_VERSION");

@@ -310,7 +310,7 @@ mark("play"); sound.play()
 mark("play again"); sound.play()
 mark("setOrder(-1)"); sound.setOrder(-1)
 mark("setOrder(3)"); sound.setOrder(3)
-stream = system.createStream(audio)
+mark("open stream"); stream = system.createStream(audio)
 mark("stream play"); stream.play()
 for seconds in (2.0, 1.9999, -0.5, 0.0004, -0.0004, 2.5):
     mark("seek(%r)" % seconds); stream.seek(seconds)
@@ -633,7 +633,7 @@ import sonavox
 fft = sonavox.FFT()
 fft.updateSpectrum(1.0)
 fft.updateSpectrum(0.5)
-print(max(abs(q(fft, a, b)) for q in (fft.getSpectralDensity, fft.getSmoothSpectralDensity)
+print(max(abs(q(a, b)) for q in (fft.getSpectralDensity, fft.getSmoothSpectralDensity)
           for a, b in ((0, 512), (-5, 1000), (10, 20))))
 """
 
@@ -714,7 +714,7 @@ time.sleep(0.5)
 fft = sonavox.FFT()
 fft.updateSpectrum(1.0)
 values = [fft.getSpectralDensity(b, b + 1) for b in range(512)]
-print(max(range(512), key=values.__getitem__), sum(values))
+sys.stderr.write("peak %d total %r\\n" % (max(range(512), key=values.__getitem__), sum(values)))
 """
 
 
@@ -724,7 +724,7 @@ def test_spectrum_of_a_playing_sine_peaks_in_its_bin(tmp_path, frequency, use_de
     audio = write_wav(tmp_path / "sine.wav", 3.0, frequency=frequency)
     result = run_python(SPECTRUM_SCRIPT, audio, use_device, env={"SDL_AUDIODRIVER": "dummy"})
     assert result.returncode == 0, result.stderr
-    peak, total = result.stdout.split()[-2:]
+    peak, total = re.search(r"peak (\d+) total (\S+)", result.stderr).groups()
     assert int(peak) == round(frequency / BIN_HZ) and float(total) > 0
 
 
