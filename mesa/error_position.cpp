@@ -3,6 +3,7 @@
 #include "module_state.h"
 
 #include <frameobject.h>
+#include <opcode.h>
 
 namespace mesa {
 
@@ -11,10 +12,12 @@ int errorLine = 0;
 
 namespace {
 
-// A lone RESUME, where a new frame is taken to stand, with a location entry (no columns,
-// line delta 0) on the first line: the frame's line and the code's positions both read errorLine.
-constexpr char kBytecode[] = {char(151), 0};
-constexpr char kLineTable[] = {char(0x80 | (13 << 3) | 0), 0};
+// A lone RESUME, where a new frame is taken to stand (without it the frame stands past the
+// end of its code and has no line), and one location entry for it: no columns, line delta 0.
+// The frame's line and the code's positions then both read errorLine.
+constexpr char kBytecode[] = {char(RESUME), 0};
+constexpr int kNoColumnsEntry = 13;
+constexpr char kLineTable[] = {char(0x80 | (kNoColumnsEntry << 3) | (1 - 1)), 0};
 
 PyObject* makeFrame(const char* qualifiedName) {
   PyObject* file = PyUnicode_FromString(errorFile);
