@@ -69,8 +69,18 @@ def unpitched():
     return tuning(440.0 * 2 ** (-9 / 12))
 
 
+def faded_tail(signal, length=0.03):
+    """A one-shot ends at silence: a cut-off tail would click on every note."""
+    n = min(len(signal) // 4, int(length * RATE))
+    out = signal.copy()
+    out[len(out) - n:] *= 0.5 + 0.5 * np.cos(np.linspace(0.0, np.pi, n))
+    return out
+
+
 def sampled(signal, name, pitch=None, loop=None, panning=128, peak=0.97):
     relative, finetune = tuning(pitch) if pitch else unpitched()
+    if loop is None:
+        signal = faded_tail(signal)
     return Sample(pcm(signal, peak), name=name, relative_note=relative, finetune=finetune,
                   loop=loop, panning=panning)
 
