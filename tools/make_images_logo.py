@@ -87,7 +87,7 @@ def bayer4():
 def hill(picture):
     """A red hill rising to the right of the sprite, banded and dithered like an old palette."""
     xs = np.arange(SCREEN_W)
-    crest = 240 - 38 * np.exp(-((xs - 248) / 62.0) ** 2) - 10 * np.exp(-((xs - 150) / 40.0) ** 2)
+    crest = 240 - 30 * np.exp(-((xs - 248) / 62.0) ** 2) - 10 * np.exp(-((xs - 150) / 40.0) ** 2)
     bands = [(150, 24, 34), (196, 40, 40), (228, 78, 54), (250, 130, 80)]
     threshold = bayer4()
     for x in xs:
@@ -105,27 +105,31 @@ def hill(picture):
     return crest
 
 
-HERON = {"body": ((150, 168, 196), (214, 226, 244), (96, 110, 150)),
-         "wing": ((112, 128, 168), (170, 186, 220), (70, 80, 120)),
+HERON = {"body": ((124, 146, 190), (196, 212, 240), (78, 92, 138)),
+         "wing": ((84, 100, 150), (140, 160, 210), (50, 58, 100)),
          "neck": ((226, 232, 244), (255, 255, 255), (170, 178, 200))}
 
 
-def heron(picture, foot_x, foot_y):
+def heron(picture, foot_x, foot_y, scale=1.3):
     """A grey heron standing on one leg, facing left, its feet at (foot_x, foot_y)."""
-    w, h = 40, 44
+    w, h = int(40 * scale), int(44 * scale)
     layers = []
+
+    def at(*points):
+        return [(round(x * scale), round(y * scale)) for x, y in points]
 
     def shape(name, draw):
         img = Image.new("1", (w, h), 0)
         draw(ImageDraw.Draw(img))
         layers.append((name, np.asarray(img, dtype=bool)))
 
-    fx, fy = 20, h - 1  # foot in tile coordinates
-    shape("body", lambda d: d.ellipse((13, 17, 33, 29), fill=1))
-    shape("body", lambda d: d.polygon([(30, 21), (39, 27), (37, 29), (29, 27)], fill=1))  # tail
-    shape("neck", lambda d: d.line([(16, 21), (12, 15), (14, 9), (12, 5)], fill=1, width=3, joint="curve"))
-    shape("neck", lambda d: d.ellipse((8, 2, 15, 8), fill=1))
-    shape("wing", lambda d: d.polygon([(17, 19), (31, 20), (35, 26), (22, 27)], fill=1))
+    fx, fy = round(20 * scale), h - 1  # foot in tile coordinates
+    shape("body", lambda d: d.ellipse(sum(at((13, 17), (33, 29)), ()), fill=1))
+    shape("body", lambda d: d.polygon(at((30, 21), (39, 27), (37, 29), (29, 27)), fill=1))  # tail
+    shape("neck", lambda d: d.line(at((16, 21), (12, 15), (14, 9), (12, 5)), fill=1, width=round(3 * scale),
+                                   joint="curve"))
+    shape("neck", lambda d: d.ellipse(sum(at((8, 2), (15, 8)), ()), fill=1))
+    shape("wing", lambda d: d.polygon(at((17, 19), (31, 20), (35, 26), (22, 27)), fill=1))
     tile = np.zeros((h, w, 3), np.uint8)
     ids = np.full((h, w), -1)
     for i, (_, mask) in enumerate(layers):
@@ -138,23 +142,29 @@ def heron(picture, foot_x, foot_y):
         tile[lit] = light
         tile[shade] = dark
     figure = ids >= 0
-    # legs and beak are single pixels wide: drawn after the outline would swallow them
     edge = dilate(figure) & ~figure
     tile[edge] = OUTLINE
     coverage = figure | edge
-    leg = [(fx, y) for y in range(28, fy + 1)] + [(fx - 1, fy), (fx + 1, fy), (fx - 2, fy)]
-    tucked = [(fx + 2, 29), (fx + 3, 30), (fx + 4, 31), (fx + 3, 32), (fx + 2, 32)]
-    beak = [(7, 5), (6, 5), (5, 6), (4, 6), (3, 6), (2, 7), (1, 7)]
-    for x, y in leg + tucked:
-        tile[y, x] = (70, 60, 60)
+    # Legs and beak are a pixel or two wide and go on after the outline, which would swallow them.
+    body_bottom = round(28 * scale)
+    leg = [(fx, y) for y in range(body_bottom, fy + 1)] + [(fx - 2, fy), (fx - 1, fy), (fx + 1, fy), (fx + 2, fy)]
+    knee = [(fx + 1 + k, body_bottom + 1 + k) for k in range(4)] + [(fx + 4 - k, body_bottom + 5 + k // 2)
+                                                                     for k in range(4)]
+    bill_y = round(5 * scale)
+    beak = [(x, bill_y + (round(8 * scale) - x) // 4) for x in range(1, round(8 * scale))]
+    for x, y in leg + knee:
+        tile[y, x] = (230, 170, 80)
         coverage[y, x] = True
     for x, y in beak:
-        tile[y, x] = (250, 196, 60)
+        tile[y, x] = (250, 200, 60)
+        tile[y + 1, x] = (200, 140, 40)
+        coverage[y, x] = coverage[y + 1, x] = True
+    eye_x, eye_y = round(11 * scale), round(4 * scale)
+    tile[eye_y, eye_x] = (20, 16, 20)
+    crest = [(eye_x + 1 + k, eye_y - 1 - k // 2) for k in range(5)]
+    for x, y in crest:
+        tile[y, x] = (40, 40, 60)
         coverage[y, x] = True
-    tile[4, 11] = (20, 16, 20)  # eye
-    tile[3, 12] = (40, 40, 60)  # crest
-    tile[2, 13] = (40, 40, 60)
-    tile[2, 14] = (40, 40, 60)
     place(picture, tile, coverage, foot_x - fx, foot_y - fy)
 
 
