@@ -30,11 +30,9 @@ constexpr const char* kXYZ[] = {"x", "y", "z", nullptr};
 constexpr const char* kXYZW[] = {"x", "y", "z", "w", nullptr};
 constexpr const char* kP[] = {"p", nullptr};
 
-#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine)                                         \
-  Site {                                                                                                          \
-    "glWindowPos" #suffix "MESA", "mesa.glWindowPos" #suffix "MESA", format ":glWindowPos" #suffix "MESA", keywords, \
-        count, argumentLine, raiseLine                                                                            \
-  }
+#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine)                          \
+  Site{"glWindowPos" #suffix "MESA", "mesa.glWindowPos" #suffix "MESA", format ":glWindowPos" #suffix "MESA", \
+       keywords, count, argumentLine, raiseLine}
 
 // Registration order; the row is the index the wrappers are instantiated with.
 constexpr Site kSites[kWrapperCount] = {
