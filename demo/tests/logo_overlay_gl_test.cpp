@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <ostream>
 #include <functional>
 #include <vector>
 
@@ -74,6 +76,10 @@ struct PoseCase {
   int restPose;
   int firstColumn;
 };
+
+std::ostream &operator<<(std::ostream &out, const PoseCase &c) {
+  return out << "restPose " << c.restPose << " (columns from " << c.firstColumn << ")";
+}
 
 class SpritePose : public OverlayDrawing, public testing::WithParamInterface<PoseCase> {};
 
