@@ -187,12 +187,31 @@ def drums(tl, base, kind, section_index):
             tl.put(base + p, TOM, note(tone), INST["tom"], vol(40 + (p - 57) * 3))
 
 
-def bass_line(tl, base, kind, chords):
+BASS_RANGE = (note("E-1"), note("G#2"))
+
+
+def bass_roots(plan):
+    """Each bar's bass note: the chord's root in the octave nearest the last one, so the line moves
+    by steps instead of leaping about."""
+    previous = note("A-1")
+    roots = []
+    for _, (_, chords, _) in plan:
+        bars = []
+        for chord in chords:
+            pitch_class = (note(CHORDS[chord][0]) - 1) % 12
+            options = [n for n in range(BASS_RANGE[0], BASS_RANGE[1] + 1) if (n - 1) % 12 == pitch_class]
+            previous = min(options, key=lambda n: (abs(n - previous), n))
+            bars.append(previous)
+        roots.append(bars)
+    return roots
+
+
+def bass_line(tl, base, kind, roots):
     if kind in ("intro", "outro"):
         return
     for p in range(ROWS):
         g = base + p
-        root = note(CHORDS[chords[p // STEPS_PER_BAR]][0])
+        root = roots[p // STEPS_PER_BAR]
         if kind == "breakdown":
             if p % 16 == 0:
                 tl.put(g, BASS, root, INST["bass"], vol(30))
@@ -281,10 +300,11 @@ def compose():
     tl = Timeline(orders)
     # One extra section's downbeat: the last row of the song holds the start of the restart section.
     plan = list(enumerate(SECTIONS)) + [(orders, SECTIONS[RESTART])]
+    roots = bass_roots(plan)
     for index, (kind, chords, melody) in plan:
         base = index * ROWS
         drums(tl, base, kind, index)
-        bass_line(tl, base, kind, chords)
+        bass_line(tl, base, kind, roots[index])
         pads(tl, base, kind, chords, pumped=kind in ("drop", "chorus", "rise") or (kind == "finale"))
         arpeggio(tl, base, kind, chords, index)
         riff(tl, base, kind, chords, melody)
