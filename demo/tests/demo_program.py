@@ -80,6 +80,7 @@ class DemoRun:
         for reader in self._readers:
             reader.start()
         self.window = None
+        self._focused = False
 
     def _read_stdout(self):
         for line in self.process.stdout:
@@ -116,6 +117,22 @@ class DemoRun:
         self.lines.append((when, raw.rstrip("\n")))
         self._raw.append(raw)
 
+    def next_line(self, timeout=15.0):
+        """The next line not yet waited for, or None once the demo has ended."""
+        if self._cursor < len(self.lines):
+            self._cursor += 1
+            return self.lines[self._cursor - 1][1]
+        try:
+            item = self._new.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError(f"no line within {timeout} s; lines: {self.output_lines()}") from None
+        if item is None:
+            self._new.put(None)
+            return None
+        self._take(item)
+        self._cursor += 1
+        return self.lines[-1][1]
+
     @staticmethod
     def _matches(line, text):
         return text.fullmatch(line) is not None if isinstance(text, re.Pattern) else line == text
@@ -131,10 +148,21 @@ class DemoRun:
         return self.window
 
     def key(self, *keys):
+        """Presses and releases each key in turn, through the server like a real keyboard.
+
+        Events sent straight to the window (xdotool key --window) all carry time 0, and the
+        windowing library takes a release followed by a press of the same key at the same
+        time for auto-repeat and drops both: a second Right sent before the demo drained the
+        first one's release would be lost. With the window focused (there is no window manager
+        to do it) the server's own events carry real times."""
         if self.window is None:
             self.find_window()
-        subprocess.run(["xdotool", "key", "--window", self.window, *keys],
-                       env={**os.environ, "DISPLAY": self.display}, check=True, timeout=10)
+        environment = {**os.environ, "DISPLAY": self.display}
+        if not self._focused:
+            subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=environment, check=True,
+                           timeout=10)
+            self._focused = True
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys], env=environment, check=True, timeout=10)
 
     def send_close_request(self):
         if self.window is None:
