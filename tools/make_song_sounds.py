@@ -188,8 +188,9 @@ def riser(length):
     out = np.empty_like(raw)
     low = band = 0.0
     progress = t / length
-    cutoffs = 300.0 * (9000.0 / 300.0) ** progress
-    coefficients = 2.0 * np.sin(np.pi * np.minimum(cutoffs, 9000.0) / RATE)
+    # The filter below stays stable only well under a sixth of the rate.
+    cutoffs = 300.0 * (6000.0 / 300.0) ** progress
+    coefficients = 2.0 * np.sin(np.pi * cutoffs / RATE)
     for i, x in enumerate(raw.tolist()):
         f = coefficients[i]
         high = x - low - 0.9 * band
@@ -198,7 +199,7 @@ def riser(length):
         out[i] = band
     tone_freq = 110.0 * 2 ** (3 * progress)
     tone = np.sin(2 * np.pi * np.cumsum(tone_freq) / RATE) * 0.25
-    level = progress ** 2
+    level = 0.12 + 0.88 * progress ** 1.5
     return (out / np.max(np.abs(out)) + tone) * level
 
 
