@@ -4,7 +4,9 @@
 #include "demo_clock.h"
 #include "display.h"
 #include "fade.h"
+#include "logo_overlay.h"
 #include "music.h"
+#include "text_scroller.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -58,6 +60,10 @@ std::string captionText(double time) {
 double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
 
 void runFrameLoop() {
+  // Built while the music already plays; their textures load here.
+  LogoOverlay logo;
+  BeatSprite sprite;
+  TextScroller scroller(3);
   const double loopStart = demoTime();
   int frames = 0;
   int previousOrder = -1;
@@ -79,7 +85,9 @@ void runFrameLoop() {
     drawBackdrop();
     setupLighting();
     resetRenderState();
-    (void)row;  // the sprite's beat flag comes from it
+    logo.draw();
+    sprite.draw(beatFlag(order, row) ? 1 : 0);
+    scroller.draw(demoTime());
 
     if (demoTime() > kFadeThreshold) {
       if (!fadeStartLatched) {
