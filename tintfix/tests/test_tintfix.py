@@ -6,7 +6,10 @@ import ctypes
 import functools
 import mmap
 import random
+import shutil
 import struct
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -93,20 +96,59 @@ def test_edge_cases(convert, before, after):
     assert pixels == bytes(after) * count
 
 
-def test_every_colour_alpha_pair(convert):
-    # Pixel a*256+c carries c, a bijection of c and its complement, so each channel
-    # position sees all 65,536 pairs and swapped channels or lanes show up.
-    source = bytearray()
+def every_pair_pixels():
+    """256 x 256 pixels: pixel a*256+c carries c, a bijection of c and its complement, so
+    each channel position sees all 65,536 pairs and swapped channels or lanes show up."""
+    pixels = bytearray()
     for a in range(256):
         for c in range(256):
-            source += bytes((c, (c * 167 + 13) & 0xFF, 255 - c, a))
+            pixels += bytes((c, (c * 167 + 13) & 0xFF, 255 - c, a))
+    return bytes(pixels)
+
+
+def first_difference(source, got, expected):
+    k = next(i for i in range(0, len(got), 4) if got[i : i + 4] != expected[i : i + 4])
+    return f"pixel {tuple(source[k:k + 4])} became {tuple(got[k:k + 4])}, expected {tuple(expected[k:k + 4])}"
+
+
+def test_every_colour_alpha_pair(convert):
+    source = every_pair_pixels()
     expected = model(source)
     pixels = bytearray(source)
     convert(pixels, 256, 256)
     if pixels != expected:
-        k = next(i for i in range(0, len(pixels), 4) if pixels[i : i + 4] != expected[i : i + 4])
-        pytest.fail(f"pixel {tuple(source[k:k + 4])} became {tuple(pixels[k:k + 4])}, "
-                    f"expected {tuple(expected[k:k + 4])}")
+        pytest.fail(first_difference(source, pixels, expected))
+
+
+# CPUs without AVX-512 or AVX2, emulated: the module must load, pick the right kernel and
+# stay exact. (The emulator has no AVX-512, so the first row is also the AVX2-only case.)
+EMULATED_CPUS = [
+    pytest.param("Haswell-noTSX", ["scalar", "avx2"], id="avx2 only"),
+    pytest.param("Westmere", ["scalar"], id="no avx"),
+]
+EMULATED_RUN = """
+import sys, tintfix, _tintfix_kernels
+pixels = bytearray(open(sys.argv[1], "rb").read())
+tintfix.convert(pixels, 256, 256)
+open(sys.argv[2], "wb").write(pixels)
+print(" ".join(_tintfix_kernels.available()))
+"""
+
+
+@pytest.mark.parametrize("cpu, kernels", EMULATED_CPUS)
+def test_older_cpus_load_the_module_and_stay_exact(cpu, kernels, tmp_path):
+    qemu = shutil.which("qemu-x86_64")
+    assert qemu, "qemu-x86_64 not found: tools/setup.sh installs qemu-user"
+    source = every_pair_pixels()
+    before, after = tmp_path / "before.rgba", tmp_path / "after.rgba"
+    before.write_bytes(source)
+    run = subprocess.run([qemu, "-cpu", cpu, sys.executable, "-c", EMULATED_RUN, str(before), str(after)],
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == kernels
+    got, expected = after.read_bytes(), model(source)
+    if got != expected:
+        pytest.fail(first_difference(source, got, expected))
 
 
 @pytest.mark.parametrize("count", range(0, 70))
