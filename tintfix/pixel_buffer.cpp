@@ -34,16 +34,14 @@ PixelBuffer::PixelBuffer(PyObject* pixels, unsigned int width, unsigned int heig
   if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES) != 0) failNotWritable(pixels);
   held_ = true;
   if (!PyBuffer_IsContiguous(&view_, 'C')) {
-    PyBuffer_Release(&view_);
-    held_ = false;
+    release();
     PyErr_Format(PyExc_TypeError, "convert() needs a contiguous buffer, and this '%.200s' has gaps or another order",
                  Py_TYPE(pixels)->tp_name);
     fail();
   }
   if (count > static_cast<unsigned long long>(view_.len) / kBytesPerPixel) {
     const Py_ssize_t held = view_.len;
-    PyBuffer_Release(&view_);
-    held_ = false;
+    release();
     PyErr_Format(PyExc_ValueError, "convert() needs 4 bytes for each of %u x %u pixels, but the buffer holds %zd bytes",
                  width, height, held);
     fail();
@@ -52,8 +50,11 @@ PixelBuffer::PixelBuffer(PyObject* pixels, unsigned int width, unsigned int heig
   count_ = static_cast<std::size_t>(count);
 }
 
-PixelBuffer::~PixelBuffer() {
+PixelBuffer::~PixelBuffer() { release(); }
+
+void PixelBuffer::release() {
   if (held_) PyBuffer_Release(&view_);
+  held_ = false;
 }
 
 }  // namespace tintfix

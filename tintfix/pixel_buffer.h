@@ -22,6 +22,8 @@ class PixelBuffer {
   std::size_t pixelCount() const { return count_; }
 
  private:
+  void release();
+
   Py_buffer view_{};
   bool held_ = false;
   std::uint8_t* data_ = nullptr;
