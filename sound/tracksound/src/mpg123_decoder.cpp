@@ -71,9 +71,16 @@ std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error) {
   if (mpg123_open(handle.get(), path) != MPG123_OK) return nullptr;
   if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return nullptr;
   error = FSOUND_ERR_FILE_BAD;
+  // An encoder's info frame states the length; a full scan counts what is there.
+  long encoderDelay = -1;
+  double unused = 0.0;
+  const bool hasInfoFrame = mpg123_getstate(handle.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK &&
+                            encoderDelay >= 0;
+  const off_t stated = mpg123_length(handle.get());
   if (mpg123_scan(handle.get()) != MPG123_OK) return nullptr;
   const off_t frames = mpg123_length(handle.get());
   if (frames <= 0 || rate <= 0 || channels < 1) return nullptr;
+  if (hasInfoFrame && frames < stated) return nullptr;  // cut off
   mpg123_format_none(handle.get());
   mpg123_format(handle.get(), rate, channels, MPG123_ENC_FLOAT_32);  // no format change mid-file
   if (mpg123_seek(handle.get(), 0, SEEK_SET) != 0) return nullptr;

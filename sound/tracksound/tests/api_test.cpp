@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, BadStream,
                                            BadFile{"tone_head.flac", kUnknownOrDamaged},
                                            BadFile{"tone_half.wav", kDamaged}, BadFile{"tone_half.flac", kDamaged},
                                            BadFile{"tone_head.mp3", kUnknownOrDamaged},
+                                           BadFile{"tone_half.mp3", kDamaged}, BadFile{"tone_head.ogg", kUnknownOrDamaged},
                                            BadFile{"tone_half.ogg", kUnknownOrDamaged}));
 
 TEST_F(SilentLibrary, NullPathsAreBadArguments) {
