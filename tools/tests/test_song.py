@@ -122,3 +122,51 @@ def test_generator_reproduces_the_committed_file(tmp_path):
     out = tmp_path / "again.xm"
     subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "make_song.py"), str(out)], check=True, timeout=300)
     assert out.read_bytes() == open(SONG, "rb").read()
+
+
+# (instrument, note played, expected fundamental in Hz, analysis window in seconds)
+PITCHED = [
+    ("bass", "A-2", 110.0, (0.02, 0.3)),
+    ("lead", "A-4", 440.0, (0.1, 0.9)),
+    ("pad", "A-3", 220.0, (0.1, 1.7)),  # seven voices a hertz apart: a long look resolves the middle one
+    ("plink", "A-5", 880.0, (0.15, 0.6)),
+    ("arp", "A-4", 440.0, (0.0, 0.25)),
+]
+
+
+@pytest.mark.parametrize("name, played, frequency, span", PITCHED, ids=[p[0] for p in PITCHED])
+def test_pitched_instruments_play_in_tune(tmp_path, song, name, played, frequency, span):
+    # Each instrument as stored in the song, alone in a one-note module, as the player sounds it.
+    import xmwriter
+    inst = next(i for i in song.instruments if i.name == name)
+    stored = inst.samples[0]
+    loop = None
+    if stored.loop_type:
+        loop = ({1: "forward", 2: "pingpong"}[stored.loop_type], stored.loop_start, stored.loop_length)
+    sample = xmwriter.Sample(np.array(stored.pcm, dtype=np.int16), relative_note=stored.relative_note,
+                             finetune=stored.finetune, loop=loop)
+    probe = xmwriter.Song(channels=2, tempo=song.tempo, bpm=song.bpm)
+    probe.add_instrument(xmwriter.Instrument(samples=[sample]))
+    pattern = xmwriter.Pattern(rows=16, channels=2)
+    pattern.set(0, 0, xmwriter.note(played), 1)
+    probe.add_pattern(pattern)
+    probe.order = [0]
+    path = tmp_path / "probe.xm"
+    probe.write(path)
+    subprocess.run(["openmpt123", "--render", "--samplerate", "44100", "--output-type", "wav", "--float", "-q",
+                    "--force", str(path)], check=True, capture_output=True, timeout=120)
+    raw = subprocess.run(["sox", str(path) + ".wav", "-t", "f32", "-c", "1", "-"], capture_output=True,
+                         check=True, timeout=60).stdout
+    signal = np.frombuffer(raw, dtype=np.float32)[int(span[0] * 44100):int(span[1] * 44100)]
+    spectrum = np.abs(np.fft.rfft(signal * np.hanning(len(signal)), 16 * len(signal)))
+    freqs = np.fft.rfftfreq(16 * len(signal), 1 / 44100)
+
+    def strongest(low, high):
+        band = (freqs > low) & (freqs < high)
+        i = np.argmax(np.where(band, spectrum, 0))
+        return freqs[i], spectrum[i]
+
+    peak, level = strongest(frequency * 0.8, frequency * 1.25)
+    assert abs(1200 * np.log2(peak / frequency)) < 15, peak
+    _, below = strongest(frequency * 0.4, frequency * 0.6)
+    assert below < 0.4 * level, "the note is not an octave low"
