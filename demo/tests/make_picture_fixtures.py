@@ -4,7 +4,7 @@
 OUTDIR/loader/NAME.png   decoder inputs of every kind, each with NAME.rgb beside it: the
                          8-bit R, G, B the picture holds, top row first (what the texture's
                          colours must be)
-OUTDIR/huge_black_8192x8192.png   200 MB once decoded, for running out of memory
+OUTDIR/huge_black_8192x4096.png   100 MB once decoded, for running out of memory
 OUTDIR/root/             a working directory for the overlays and fonts: data/tame.png,
                          data/gabber.png, data/font_12x12.png and font_14x16.png, with
                          .rgb files for the first three
@@ -238,7 +238,7 @@ def main():
     loader_fixtures(os.path.join(out, "loader"))
     check_8bit_fixtures(os.path.join(out, "loader"))
     root_fixtures(os.path.join(out, "root"))
-    write_black_png(os.path.join(out, "huge_black_8192x8192.png"), 8192, 8192)
+    write_black_png(os.path.join(out, "huge_black_8192x4096.png"), 8192, 4096)
 
 
 if __name__ == "__main__":

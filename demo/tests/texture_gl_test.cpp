@@ -111,25 +111,29 @@ TEST_F(LoadTextureDeath, UndecodableFileExits1) {
 }
 
 // The decoded picture fits in the address space but its texture buffer does not: the loader
-// says so and exits instead of writing through a null pointer.
+// says so and exits instead of writing through a null pointer. The size warning, printed
+// between decoding and allocating, shows that the decoding itself succeeded.
 TEST_F(LoadTextureDeath, BufferThatCannotBeAllocatedExits1) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
 #else
-  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/huge_black_8192x8192.png";
-  const size_t decoded = 8192ull * 8192 * 3;
+  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/huge_black_8192x4096.png";
+  const size_t decoded = 8192ull * 4096 * 3;
   auto loadWithLimitedMemory = [&] {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     std::ifstream status("/proc/self/statm");
     size_t pages = 0;
     status >> pages;
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = pages * page + decoded + (96u << 20);
+    limit.rlim_cur = limit.rlim_max = pages * page + decoded + (64u << 20);
     setrlimit(RLIMIT_AS, &limit);
     loadTexture(path.c_str());
   };
   EXPECT_EXIT(loadWithLimitedMemory(), testing::ExitedWithCode(1),
-              "^error loading texture '" + escapeRegex(path) + "': Cannot allocate memory\n$");
+              "^Warning: Texture width \\(8192\\) and height \\(4096\\) are not the same[^\n]*\n"
+              "error loading texture '" + escapeRegex(path) + "': Cannot allocate memory\n$");
 #endif
 }
 
