@@ -252,11 +252,12 @@ def pads(tl, base, kind, chords, pumped):
             tl.put(base + 56, channel, number, INST["pad"], vol(level))
 
 
-def arpeggio(tl, base, kind, chords, section_index):
+def arpeggio(tl, base, kind, chords):
     if kind in ("rise", "finale"):
         return
-    up = 12 if kind == "chorus" or (kind == "drop" and section_index >= 10) else 0
-    level = {"intro": 28, "outro": 28, "build": 34, "breakdown": 38}.get(kind, 42)
+    # Over the lead the arpeggio climbs an octave and steps back, so the two do not share a register.
+    up = 12 if kind in ("drop", "chorus") else 0
+    level = {"intro": 28, "outro": 28, "build": 34, "breakdown": 38}.get(kind, 34)
     for p in range(ROWS):
         tones = CHORDS[chords[p // STEPS_PER_BAR]][2]
         number = note(tones[ARP_ORDER[p % 8]]) + up
@@ -306,7 +307,7 @@ def compose():
         drums(tl, base, kind, index)
         bass_line(tl, base, kind, roots[index])
         pads(tl, base, kind, chords, pumped=kind in ("drop", "chorus", "rise") or (kind == "finale"))
-        arpeggio(tl, base, kind, chords, index)
+        arpeggio(tl, base, kind, chords)
         riff(tl, base, kind, chords, melody)
         melody_line(tl, base, melody, 64 if kind in ("chorus", "finale") else 60)
     return tl
