@@ -175,14 +175,15 @@ def drums(tl, base, kind, section_index):
                 tl.put(g, OPEN_HAT, note("C-4"), INST["open hat"], vol(40))
         if kind in ("intro", "outro", "breakdown") and p % 4 == 2:
             tl.put(g, HAT, note("D-4"), INST["closed hat"], vol(18))
-    if kind in ("drop", "chorus", "rise") or kind == "finale":
+    if kind in ("drop", "chorus", "rise", "finale"):
         tl.put(base, FX, note("C-4"), INST["crash"], vol(52 if kind != "rise" else 36))
     if kind == "finale":
         tl.put(base + 32, FX, note("C-4"), INST["crash"], vol(64))
         tl.put(base + 32, KICK, note("C-4"), INST["kick"], vol(64))
-    if kind in ("build",) or (kind == "breakdown" and section_index % 2) or (kind == "rise" and section_index % 2):
+    second_half = section_index % 2 == 1  # the answering section of a pair leads into what follows
+    if kind == "build" or (kind in ("breakdown", "rise") and second_half):
         tl.put(base + 48, FX, note("C-4"), INST["riser"], vol(60))
-    if kind in ("drop",) and section_index % 2:
+    if kind == "drop" and second_half:
         for p, tone in ((57, "G-4"), (58, "E-4"), (59, "D-4"), (61, "C-4"), (62, "A-3"), (63, "G-3")):
             tl.put(base + p, TOM, note(tone), INST["tom"], vol(40 + (p - 57) * 3))
 
@@ -229,7 +230,9 @@ def bass_line(tl, base, kind, roots):
             tl.put(g, BASS, root + octave, INST["bass"], vol([0, 42, 64, 48][p % 4]))
 
 
-def pads(tl, base, kind, chords, pumped):
+def pads(tl, base, kind, chords):
+    # The pads duck under every kick: through the whole section, or up to the finale's closing hit.
+    pumped_steps = {"drop": ROWS, "chorus": ROWS, "rise": ROWS, "finale": 33}.get(kind, 0)
     previous = None
     level = {"intro": 52, "outro": 52, "breakdown": 56, "build": 46}.get(kind, 44)
     for bar, chord in enumerate(chords):
@@ -241,12 +244,11 @@ def pads(tl, base, kind, chords, pumped):
             if previous is None or previous[PADS.index(channel)] != number or start == base + 1:
                 tl.put(start, channel, number, INST["pad"], vol(level), 0x08, pan)
         previous = voicing
-        if pumped:
-            for p in range(bar * STEPS_PER_BAR, (bar + 1) * STEPS_PER_BAR):
-                for channel in PADS:
-                    g = base + p
-                    n, i, _, e, prm = tl.cells.get((g, channel), (0, 0, 0, 0, 0))
-                    tl.put(g, channel, n, i, vol(level * PUMP[p % 4]), e, prm)
+        for p in range(bar * STEPS_PER_BAR, min((bar + 1) * STEPS_PER_BAR, pumped_steps)):
+            for channel in PADS:
+                g = base + p
+                n, i, _, e, prm = tl.cells.get((g, channel), (0, 0, 0, 0, 0))
+                tl.put(g, channel, n, i, vol(level * PUMP[p % 4]), e, prm)
     if kind == "finale":
         for channel, number in zip(PADS, (note("G-3"), note("B-3"), note("D-4"))):
             tl.put(base + 56, channel, number, INST["pad"], vol(level))
@@ -266,17 +268,16 @@ def arpeggio(tl, base, kind, chords):
         tl.put(base + p + 3, ARP_ECHO, number, INST["arp"], vol(swell * 0.45), 0x08, 0xA8)
 
 
-def riff(tl, base, kind, chords, melody):
-    plays = kind == "rise" or kind == "breakdown" or (kind == "finale")
-    if not plays:
+def riff(tl, base, kind, chords):
+    if kind not in ("rise", "breakdown", "finale"):
         return
+    level = 48 if kind == "rise" else 40
     for bar, chord in enumerate(chords):
         if kind == "finale" and bar < 2:
-            continue
+            continue  # the finale's riff answers its closing hit
         tones = CHORDS[chord][2]
         for step, tone in RIFF:
             p = bar * STEPS_PER_BAR + step
-            level = 48 if kind == "rise" else 40
             tl.put(base + p, PLINK, note(tones[tone]), INST["plink"], vol(level), 0x08, 0x90)
 
 
@@ -306,9 +307,9 @@ def compose():
         base = index * ROWS
         drums(tl, base, kind, index)
         bass_line(tl, base, kind, roots[index])
-        pads(tl, base, kind, chords, pumped=kind in ("drop", "chorus", "rise") or (kind == "finale"))
+        pads(tl, base, kind, chords)
         arpeggio(tl, base, kind, chords)
-        riff(tl, base, kind, chords, melody)
+        riff(tl, base, kind, chords)
         melody_line(tl, base, melody, 64 if kind in ("chorus", "finale") else 60)
     return tl
 
