@@ -118,7 +118,7 @@ def kick():
     phase = 2 * np.pi * np.cumsum(sweep) / RATE
     body = np.sin(phase) * envelope(t, 0.001, 0.19)
     click = spectral_filter(noise(len(t), 11), bandpass(1500, 6000)) * envelope(t, 0.0005, 0.004)
-    return np.tanh(1.6 * (body + 0.25 * click / np.max(np.abs(click))))
+    return np.tanh(2.4 * (body + 0.25 * click / np.max(np.abs(click))))
 
 
 def clap():
