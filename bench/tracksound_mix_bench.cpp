@@ -1,0 +1,124 @@
+// Mixing cost per second of music: the sound library's mixer playing a song
+// (render, volume, clip, spectrum history, row scan, callbacks) against
+// libopenmpt rendering the same song alone. CPU time of the rendering thread;
+// the variants take turns in every round so machine noise hits them alike.
+//
+//   tracksound_mix_bench [SONG] [SECONDS_OF_MUSIC] [ROUNDS]
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "mixer.h"
+#include "module_loader.h"
+#include "module_player.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kLargeBlock = 4096;
+constexpr int kCallbackInstruments = 30;  // as the Python module registers them
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::atomic<long> callbacks{0};
+void countCallback(FMUSIC_MODULE *, unsigned char) { callbacks.fetch_add(1, std::memory_order_relaxed); }
+
+// CPU seconds to render `seconds` of the song with libopenmpt alone, in blocks of `block` frames.
+double openmptAlone(const std::vector<char> &bytes, double seconds, int block) {
+  std::ostringstream log;
+  openmpt::module module(bytes, log, {{"play.at_end", "continue"}});
+  module.set_repeat_count(-1);
+  std::vector<float> out(2 * static_cast<std::size_t>(block));
+  const long total = static_cast<long>(seconds * kRate);
+  const double start = threadSeconds();
+  for (long done = 0; done < total;) {
+    const auto n = static_cast<std::size_t>(std::min<long>(block, total - done));
+    done += static_cast<long>(module.read_interleaved_stereo(kRate, n, out.data()));
+  }
+  return threadSeconds() - start;
+}
+
+// CPU seconds for the library's mixer to mix `seconds` of the song.
+double libraryMixer(const char *path, double seconds) {
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(path, error);
+  if (!loaded) {
+    std::fprintf(stderr, "cannot load %s: error %d\n", path, error);
+    std::exit(1);
+  }
+  tracksound::Mixer mixer;
+  mixer.setRate(kRate);
+  {
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    tracksound::ModulePlayer *player = mixer.addModule(std::move(loaded));
+    player->setLooping(true);
+    for (int i = 0; i < kCallbackInstruments; ++i) player->setCallback(i, countCallback);
+    player->play();
+  }
+  std::vector<float> out(2 * tracksound::kMixBlockFrames);
+  const long total = static_cast<long>(seconds * kRate);
+  const double start = threadSeconds();
+  for (long done = 0; done < total; done += tracksound::kMixBlockFrames)
+    mixer.mixFloat(out.data(), tracksound::kMixBlockFrames);
+  return threadSeconds() - start;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *song = argc > 1 ? argv[1] : TRACKSOUND_BENCH_SONG;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 120.0;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+  std::ifstream in(song, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.empty() || seconds <= 0 || rounds < 1) {
+    std::fprintf(stderr, "usage: %s [SONG] [SECONDS_OF_MUSIC] [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+
+  std::map<std::string, std::vector<double>> costs;  // ms of CPU per second of music
+  const auto run = [&](const std::string &name, double cpu) { costs[name].push_back(1000.0 * cpu / seconds); };
+  for (int r = 0; r < rounds; ++r) {
+    // Rotate the order so no variant always runs first (cold caches) or last.
+    for (int k = 0; k < 3; ++k) {
+      switch ((r + k) % 3) {
+        case 0: run("alone256", openmptAlone(bytes, seconds, tracksound::kMixBlockFrames)); break;
+        case 1: run("alone4096", openmptAlone(bytes, seconds, kLargeBlock)); break;
+        case 2: run("mixer", libraryMixer(song, seconds)); break;
+      }
+    }
+  }
+
+  const double alone256 = median(costs["alone256"]);
+  const double alone4096 = median(costs["alone4096"]);
+  const double mixer = median(costs["mixer"]);
+  std::printf("song %s: %.0f s of music at %d Hz, median of %d rounds, CPU ms per second of music\n", song, seconds,
+              kRate, rounds);
+  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f ms\n", tracksound::kMixBlockFrames, alone256);
+  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f ms\n", kLargeBlock, alone4096);
+  std::printf("  tracksound mixer, %4d-frame blocks   %7.3f ms  (%ld callbacks on %d instruments)\n",
+              tracksound::kMixBlockFrames, mixer, callbacks.load(), kCallbackInstruments);
+  std::printf("  mixer against libopenmpt in the same blocks: %+.1f %%\n", 100.0 * (mixer / alone256 - 1.0));
+  std::printf("  mixer against libopenmpt in large blocks:    %+.1f %%\n", 100.0 * (mixer / alone4096 - 1.0));
+  return 0;
+}
