@@ -38,6 +38,17 @@ SurfacePtr convertToPackedRgb(SDL_Surface *surface) {
   return SurfacePtr(SDL_ConvertSurface(surface, layout->format, SDL_SWSURFACE));
 }
 
+// What the decoder gives for 8-bit RGB pictures, the demo's own among them: read as it is.
+bool isPackedRgb(const SDL_Surface *surface) {
+  const SDL_PixelFormat *f = surface->format;
+  return f->BytesPerPixel == kSourceBytesPerPixel && f->palette == nullptr && f->Rmask == kRedMask &&
+         f->Gmask == kGreenMask && f->Bmask == kBlueMask;
+}
+
+void expandSurface(SDL_Surface *rgb, unsigned char *destination) {
+  expandRgbRowsToRgba(destination, rgb->w, rgb->h, static_cast<const unsigned char *>(rgb->pixels), rgb->pitch);
+}
+
 std::string failurePrefix(const char *path) {
   return std::string("error loading texture '") + path + "'";
 }
@@ -108,11 +119,16 @@ std::vector<std::string> textureSizeWarnings(int width, int height) {
 }
 
 bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination) {
+  if (isPackedRgb(surface)) {
+    if (SDL_LockSurface(surface) != 0) return false;
+    expandSurface(surface, destination);
+    SDL_UnlockSurface(surface);
+    return true;
+  }
   SurfacePtr rgb = convertToPackedRgb(surface);
   if (!rgb) return false;
   if (SDL_LockSurface(rgb.get()) != 0) return false;
-  expandRgbRowsToRgba(destination, rgb->w, rgb->h, static_cast<const unsigned char *>(rgb->pixels),
-                      rgb->pitch);
+  expandSurface(rgb.get(), destination);
   SDL_UnlockSurface(rgb.get());
   return true;
 }
