@@ -8,10 +8,11 @@
  *
  * Threads: every call may be made from any thread. Instrument callbacks run on
  * the mixing thread, outside every lock of the library, so they may call back
- * into it; they must not block.
+ * into it; they must not block, nor call FSOUND_Init or FSOUND_Close.
  *
  * Errors: a failing call returns 0, null or -1 and leaves its code for
- * FSOUND_GetError (codes below).
+ * FSOUND_GetError (codes below). The code is kept per thread: FSOUND_GetError
+ * tells the calling thread's last failure. Successful calls leave it alone.
  */
 #ifndef TRACKSOUND_H
 #define TRACKSOUND_H
@@ -100,12 +101,15 @@ FSOUND_BOOL FMUSIC_SetMasterVolume(FMUSIC_MODULE *mod, int volume); /* 0..256 */
 FSOUND_BOOL FMUSIC_SetInstCallback(FMUSIC_MODULE *mod, FMUSIC_CALLBACK callback, int instrument);
 
 /* Streams */
+/* offset and length must be 0. */
 FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offset, int length);
+/* Plays from the current position, or from the start once it has played to its end. */
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream); /* channel used, or -1 */
-FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);
+FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);     /* keeps the position */
 FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream);
 int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);      /* ms heard */
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream);  /* exact */
+/* To the first frame at or after `ms`, so FSOUND_Stream_GetTime reads back `ms`. */
 FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
 
 #ifdef __cplusplus
