@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -16,7 +15,7 @@ namespace {
 constexpr int kSourceBytesPerPixel = 3;
 constexpr int kTexelBytes = 4;
 constexpr unsigned char kKeyedAlpha = 255;
-constexpr unsigned char kOpaqueAlpha = 0;
+constexpr unsigned char kUnkeyedAlpha = 0;
 
 // 24-bit pixels whose bytes lie R, G, B in memory on either byte order.
 #if SDL_BYTEORDER == SDL_LIL_ENDIAN
@@ -91,7 +90,7 @@ void expandRgbRowsToRgba(unsigned char *destination, int width, int height,
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];
-      out[3] = (in[0] | in[1] | in[2]) == 0 ? kKeyedAlpha : kOpaqueAlpha;
+      out[3] = (in[0] | in[1] | in[2]) == 0 ? kKeyedAlpha : kUnkeyedAlpha;
     }
   }
 }
