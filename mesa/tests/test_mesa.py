@@ -614,12 +614,18 @@ def test_a_list_shrunk_during_conversion_is_read_again(window_pos):
 def bad_argument_lists(wrapper):
     n = len(wrapper.keywords)
     first = wrapper.keywords[0] if wrapper.keywords else "x"
-    return [
+    cases = [
         ((1,) * (n + 1), {}),
         ((1,) * (n - 1), {}) if n else ((), {"x": 1}),
         ((1,) * n, {"nope": 1}),
         ((1,) * n, {first: 1}),
     ]
+    if n > 1:
+        cases.append(((), {first: 1}))
+        # As many values as parameters, but the keyword repeats a positional one.
+        cases.append(((1,) * (n - 1), {first: 1}))
+        cases.append(((1,) * (n - 1), {"nope": 1}))
+    return cases
 
 
 @pytest.mark.unit
