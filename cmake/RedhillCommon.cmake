@@ -17,6 +17,25 @@ if(REDHILL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer build of the C++ tests; Python tests are skipped in it like in the ASan build.
+option(REDHILL_TSAN "Build with ThreadSanitizer" OFF)
+if(REDHILL_TSAN)
+  if(REDHILL_SANITIZE)
+    message(FATAL_ERROR "REDHILL_TSAN and REDHILL_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# libFuzzer harnesses (fuzz/): clang only, on top of the ASan + UBSan build.
+option(REDHILL_FUZZ "Build the libFuzzer harnesses (needs clang and REDHILL_SANITIZE)" OFF)
+if(REDHILL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT REDHILL_SANITIZE)
+    message(FATAL_ERROR "REDHILL_FUZZ needs CC=clang CXX=clang++ and -DREDHILL_SANITIZE=ON")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(redhill_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
@@ -38,7 +57,7 @@ endfunction()
 # Python tests load the modules into Debian's interpreter, which is not built with ASan,
 # so the sanitizer build leaves them to the normal build.
 function(redhill_pytest name file)
-  if(REDHILL_SANITIZE)
+  if(REDHILL_SANITIZE OR REDHILL_TSAN)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;DEPENDS" ${ARGN})
