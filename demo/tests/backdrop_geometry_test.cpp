@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace {
@@ -43,6 +45,10 @@ struct ShadeCase {
   int index;
   double value;
 };
+
+std::ostream &operator<<(std::ostream &out, const ShadeCase &c) {
+  return out << (c.shade == columnStripShade ? "strip " : "line ") << c.index;
+}
 
 class BackdropShade : public testing::TestWithParam<ShadeCase> {};
 

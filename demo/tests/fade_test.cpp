@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace {
@@ -13,6 +15,10 @@ struct FadeCase {
   double grey;
   double weight;  // of the grey in the mix, after the GL clamps the alpha
 };
+
+std::ostream &operator<<(std::ostream &out, const FadeCase &c) {
+  return out << "level " << c.level << ", grey " << c.grey;
+}
 
 class FadePicture : public GlTest, public testing::WithParamInterface<FadeCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +16,10 @@ struct BeatCase {
   int row;
   bool restPose;
 };
+
+std::ostream &operator<<(std::ostream &out, const BeatCase &c) {
+  return out << "order " << c.order << ", row " << c.row;
+}
 
 class BeatFlag : public testing::TestWithParam<BeatCase> {};
 
@@ -51,6 +57,8 @@ struct VolumeCase {
   double level;
   int volume;
 };
+
+std::ostream &operator<<(std::ostream &out, const VolumeCase &c) { return out << "level " << c.level; }
 
 class FadeVolume : public testing::TestWithParam<VolumeCase> {};
 

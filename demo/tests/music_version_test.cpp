@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -11,6 +13,8 @@ struct VersionCase {
   float version;
   bool accepted;
 };
+
+std::ostream &operator<<(std::ostream &out, const VersionCase &c) { return out << "version " << c.version; }
 
 class SoundLibraryVersion : public testing::TestWithParam<VersionCase> {};
 

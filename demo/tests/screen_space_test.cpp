@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct SpaceCase {
   double width, height;
   int pixelsPerUnit;
 };
+
+std::ostream &operator<<(std::ostream &out, const SpaceCase &c) { return out << c.width << " x " << c.height; }
 
 class ScreenSpace : public GlTest, public testing::WithParamInterface<SpaceCase> {};
 
