@@ -1,0 +1,106 @@
+"""The pictures in the running demo: the logo and the sprite as the window shows them, and
+the end of the run when an image is missing."""
+
+import os
+import subprocess
+import time
+
+import numpy as np
+import pytest
+from PIL import Image, ImageGrab
+
+from demo_program import SOURCE_DIR, display, run_demo  # noqa: F401 (fixtures)
+
+WIDTH, HEIGHT = 640, 480
+# The scroller's line stays below this row and the sprite's quads start lower still.
+LOGO_ROWS = 150
+POSE_COLUMNS = {"rest": 111, "beat": 176}
+
+
+def image_rgb(name):
+    return np.asarray(Image.open(SOURCE_DIR / "data" / name).convert("RGB")).astype(np.int16)
+
+
+def grab_window(run):
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", run.find_window()],
+                              env={**os.environ, "DISPLAY": run.display}, capture_output=True, text=True,
+                              check=True, timeout=10).stdout
+    values = dict(line.split("=", 1) for line in geometry.split())
+    x, y = int(values["X"]), int(values["Y"])
+    shot = ImageGrab.grab(bbox=(x, y, x + WIDTH, y + HEIGHT), xdisplay=run.display)
+    return np.asarray(shot.convert("RGB")).astype(np.int16)
+
+
+def logo_model():
+    """Per window pixel the logo's colour, and whether it is drawn there (not keyed out)."""
+    texels = image_rgb("tame.png")[: HEIGHT // 2, : WIDTH // 2]
+    colours = texels.repeat(2, axis=0).repeat(2, axis=1)
+    return colours, colours.any(axis=2)
+
+
+def sprite_model(first_column):
+    """The sprite region's colours and where they are determined: black under the shadow's
+    drawn texels, the pose's colours where the sprite itself is drawn."""
+    pose = image_rgb("gabber.png")[71:143, first_column:first_column + 64]
+    colours = np.zeros((HEIGHT, WIDTH, 3), np.int16)
+    known = np.zeros((HEIGHT, WIDTH), bool)
+    for left, top, is_shadow in ((10, 172, True), (7, 169, False)):
+        for uy in range(72):
+            rows = slice(2 * (top + uy), min(2 * (top + uy) + 2, HEIGHT))
+            if rows.start >= HEIGHT:
+                continue
+            for ux in range(64):
+                texel = pose[uy, ux]
+                if not texel.any():
+                    continue  # keyed out: whatever lies below shows
+                cols = slice(2 * (left + ux), 2 * (left + ux) + 2)
+                colours[rows, cols] = 0 if is_shadow else texel
+                known[rows, cols] = True
+    return colours, known
+
+
+def test_logo_and_sprite_as_the_window_shows_them(run_demo):
+    run = run_demo()
+    run.wait_for_line("pattern = 1")
+    time.sleep(2.0)  # well before the fade at 18.5 s
+    picture = grab_window(run)
+    run.key("Escape")
+    status, _, errors, _ = run.finish(timeout=20)
+    assert status == 0, errors
+
+    colours, drawn = logo_model()
+    top = slice(0, LOGO_ROWS)
+    differing = np.abs(picture[top] - colours[top]).max(axis=2)[drawn[top]] > 1
+    assert drawn[top].sum() > 10000, "the logo should cover much of the top rows"
+    assert differing.sum() == 0, f"{differing.sum()} logo pixels differ from data/tame.png"
+
+    # The pose depends on the row the pass read: one of the two must match.
+    mismatches = {}
+    for name, column in POSE_COLUMNS.items():
+        model, known = sprite_model(column)
+        mismatches[name] = int((np.abs(picture - model).max(axis=2)[known] > 1).sum())
+    assert min(mismatches.values()) == 0, f"sprite pixels differing from each pose: {mismatches}"
+
+
+def data_without(tmp_path, missing):
+    """A working directory like the repository root whose data/ lacks one image."""
+    work = tmp_path / "work"
+    (work / "data").mkdir(parents=True)
+    for item in (SOURCE_DIR / "data").iterdir():
+        if item.name != missing:
+            os.symlink(item, work / "data" / item.name)
+    for extra in SOURCE_DIR.glob("*.png"):
+        os.symlink(extra, work / extra.name)
+    return work
+
+
+# Built in this order: the logo, the sprite, then the scroller's font.
+@pytest.mark.parametrize("missing", ["tame.png", "gabber.png", "font_12x12.png"])
+def test_missing_image_ends_the_run_with_the_loaders_line(run_demo, tmp_path, missing):
+    run = run_demo(cwd=data_without(tmp_path, missing))
+    status, output, errors, _ = run.finish(timeout=30)
+    assert status == 1
+    line = f"error loading texture 'data/{missing}': No such file or directory\n"
+    # SDL's disk audio driver announces itself on standard error before.
+    assert errors.endswith(line) and errors.count("error loading texture") == 1, errors
+    assert output == "Initializing music...\n", "the music starts before the pictures load"
