@@ -59,8 +59,21 @@ def sprite_model(first_column):
     return colours, known
 
 
-def test_logo_and_sprite_as_the_window_shows_them(run_demo):
-    run = run_demo()
+def data_without(tmp_path, missing, with_root_pictures=True):
+    """A working directory like the repository root whose data/ lacks one image (or none)."""
+    work = tmp_path / "work"
+    (work / "data").mkdir(parents=True)
+    for item in (SOURCE_DIR / "data").iterdir():
+        if item.name != missing:
+            os.symlink(item, work / "data" / item.name)
+    for extra in SOURCE_DIR.glob("*.png") if with_root_pictures else []:
+        os.symlink(extra, work / extra.name)
+    return work
+
+
+# Without the large font's atlas: only message 0 uses that font, and the demo shows message 3.
+def test_logo_and_sprite_as_the_window_shows_them(run_demo, tmp_path):
+    run = run_demo(cwd=data_without(tmp_path, None, with_root_pictures=False))
     run.wait_for_line("pattern = 1")
     time.sleep(2.0)  # well before the fade at 18.5 s
     picture = grab_window(run)
@@ -80,18 +93,6 @@ def test_logo_and_sprite_as_the_window_shows_them(run_demo):
         model, known = sprite_model(column)
         mismatches[name] = int((np.abs(picture - model).max(axis=2)[known] > 1).sum())
     assert min(mismatches.values()) == 0, f"sprite pixels differing from each pose: {mismatches}"
-
-
-def data_without(tmp_path, missing):
-    """A working directory like the repository root whose data/ lacks one image."""
-    work = tmp_path / "work"
-    (work / "data").mkdir(parents=True)
-    for item in (SOURCE_DIR / "data").iterdir():
-        if item.name != missing:
-            os.symlink(item, work / "data" / item.name)
-    for extra in SOURCE_DIR.glob("*.png"):
-        os.symlink(extra, work / extra.name)
-    return work
 
 
 # Built in this order: the logo, the sprite, then the scroller's font.
