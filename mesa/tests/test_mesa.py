@@ -469,6 +469,24 @@ def test_vector_accepts_any_integer_subscriptable(window_pos, wrapper):
     assert all(type(key) is int for key in recording.keys)
 
 
+class DoublingList(list):
+    def __getitem__(self, index):
+        return 2 * list.__getitem__(self, index)
+
+
+class DoublingTuple(tuple):
+    def __getitem__(self, index):
+        return 2 * tuple.__getitem__(self, index)
+
+
+@pytest.mark.unit
+@pytest.mark.parametrize("container", [DoublingList, DoublingTuple])
+def test_subclasses_of_list_and_tuple_are_read_through_their_getitem(window_pos, container):
+    calls = window_pos.install(BY_NAME["glWindowPos3ivMESA"])
+    mesa.glWindowPos3ivMESA(container([1, 2, 3, 4]))
+    assert calls == [(2, 4, 6)]
+
+
 # ---------------------------------------------------------------------------------------------
 # Conversions and their errors
 
