@@ -1,5 +1,7 @@
 // No device: a thread mixes block by block and sleeps until the next block is
 // due, so music and streams advance in real time though nobody hears them.
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +32,7 @@ class SilentOutput final : public Output {
 
  private:
   void run() {
+    pthread_setname_np(pthread_self(), "tracksound mix");
     std::vector<float> block(2 * kMixBlockFrames);
     const std::chrono::nanoseconds period(1'000'000'000LL * kMixBlockFrames / rate_);
     Clock::time_point due = Clock::now();

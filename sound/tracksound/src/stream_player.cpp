@@ -1,5 +1,7 @@
 #include "stream_player.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace tracksound {
@@ -92,6 +94,7 @@ void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate) {
 }
 
 void StreamPlayer::work() {
+  pthread_setname_np(pthread_self(), "tracksound io");
   const auto inChannels = static_cast<std::size_t>(decoder_->channels());
   const auto outChannels = static_cast<std::size_t>(outChannels_);
   std::vector<float> raw(kDecodeFrames * inChannels);
