@@ -76,7 +76,8 @@ def run_python(code, *args, env=None, call_log=False, timeout=120):
     environment.update(env or {})
     if call_log:
         assert CALL_LOG, "SONAVOX_CALL_LOG names the call-recording library (set by ctest)"
-        environment["LD_PRELOAD"] = CALL_LOG
+        # After whatever is preloaded already (the sanitizer runtimes must stay first).
+        environment["LD_PRELOAD"] = " ".join(filter(None, [environment.get("LD_PRELOAD"), CALL_LOG]))
     return subprocess.run([PYTHON, "-c", textwrap.dedent(code), *map(str, args)],
                           capture_output=True, text=True, env=environment, timeout=timeout)
 
@@ -836,23 +837,32 @@ def cycle():
         live.popleft()
     system.update()
 
+def settled():
+    live.clear()
+    system.update()
+    return rss(), len(os.listdir("/proc/self/fd")), len(os.listdir("/proc/self/task"))
+
 for _ in range(300):
     cycle()
-base = rss(), len(os.listdir("/proc/self/fd"))
+base = settled()
 for _ in range(cycles):
     cycle()
-live.clear()
-system.update()
-sys.stderr.write("growth %d %d heard %d\\n" % (rss() - base[0], len(os.listdir("/proc/self/fd")) - base[1], len(heard)))
+end = settled()
+sys.stderr.write("growth %d files %d threads %d heard %d\\n"
+                 % (end[0] - base[0], end[1] - base[1], end[2] - base[2], len(heard)))
 """
 
 
 def test_thousands_of_cycles_keep_memory_and_files_flat(tmp_path):
     song = write_song(tmp_path / "song.xm", [1, 2, 3, 4], orders=40, tempo=1, bpm=255)
     audio = write_wav(tmp_path / "tone.wav", 2.0)
-    result = run_python(CYCLES_SCRIPT, song, audio, 3000, timeout=600)
+    # Few malloc arenas, so that memory freed by the library's short-lived threads is reused
+    # rather than held per thread: what is left is growth. A leaked song costs tens of kB a cycle.
+    result = run_python(CYCLES_SCRIPT, song, audio, 3000, env={"MALLOC_ARENA_MAX": "2"}, timeout=600)
     assert result.returncode == 0, result.stderr[-2000:]
-    growth, files, heard = map(int, re.search(r"growth (-?\d+) (-?\d+) heard (\d+)", result.stderr).groups())
-    assert files <= 0
-    assert growth < 8 * 2**20, f"resident memory grew by {growth} bytes"
+    growth, files, threads, heard = map(int, re.search(
+        r"growth (-?\d+) files (-?\d+) threads (-?\d+) heard (\d+)", result.stderr).groups())
+    assert (files, threads) == (0, 0)
+    if "libasan" not in os.environ.get("LD_PRELOAD", ""):  # ASan keeps freed memory in quarantine
+        assert growth < 24 * 2**20, f"resident memory grew by {growth} bytes"
     assert heard > 0
