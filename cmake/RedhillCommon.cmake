@@ -75,10 +75,23 @@ function(redhill_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   redhill_warnings(${name})
+  set(extra_properties)
+  if(ARG_PROPERTIES)
+    set(extra_properties PROPERTIES ${ARG_PROPERTIES})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "cpp;${ARG_LABELS}" ${ARG_PROPERTIES})
+    # Parameter values print as raw bytes (addresses included): keep the cases' own names.
+    NO_PRETTY_VALUES
+    ${extra_properties})
+  # Labels are set after discovery: passed through the discovery script, a label list
+  # would be split at each ';' into separate properties.
+  set(labels cpp ${ARG_LABELS})
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # Debian's Boost.Python for CPython 3.11.

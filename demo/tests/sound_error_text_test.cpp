@@ -44,7 +44,12 @@ TEST_P(SoundErrorText, GivesTheFixedText) {
   EXPECT_EQ(std::string(soundErrorText(GetParam().code)), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, SoundErrorText, testing::ValuesIn(kCases));
+std::string caseName(const testing::TestParamInfo<ErrorTextCase> &info) {
+  const int64_t code = info.param.code;
+  return (code < 0 ? "minus" + std::to_string(-code) : std::to_string(code));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCodes, SoundErrorText, testing::ValuesIn(kCases), caseName);
 
 TEST(SoundErrorTextShape, OutOfMemoryTextEndsInOneBlank) {
   const std::string text = soundErrorText(12);
