@@ -137,8 +137,13 @@ GLuint loadTexture(const char *path) {
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
 
+  errno = 0;
   SurfacePtr image(IMG_Load(path));
-  if (!image) failWithErrno(path);
+  if (!image) {
+    // A file that opens but does not decode leaves no system error: perror would say "Success".
+    if (errno != 0) failWithErrno(path);
+    failWithReason(path, IMG_GetError());
+  }
   SDL_LockSurface(image.get());
   const int width = image->w;
   const int height = image->h;

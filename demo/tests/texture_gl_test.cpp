@@ -102,12 +102,26 @@ TEST_F(LoadTextureDeath, MissingFileReportsThroughPerrorAndExits1) {
               "^error loading texture '" + escapeRegex(path) + "': No such file or directory\n$");
 }
 
-TEST_F(LoadTextureDeath, UndecodableFileExits1) {
-  const std::string path = testing::TempDir() + "not-an-image.png";
-  std::ofstream(path) << "plain text, not a picture\n";
-  EXPECT_EXIT(loadTexture(path.c_str()), testing::ExitedWithCode(1),
-              "^error loading texture '" + escapeRegex(path) + "': [^\n]*\n$");
-  std::remove(path.c_str());
+// Files that open but do not decode leave errno unset: the decoder's reason is given instead of
+// perror's "Success". Paths that do not open keep the system's reason.
+TEST_F(LoadTextureDeath, UnreadableFilesExit1WithTheReason) {
+  const std::string text = testing::TempDir() + "not-an-image.png";
+  std::ofstream(text) << "plain text, not a picture\n";
+  const std::vector<uint8_t> png = readFileBytes(loaderFixturePng(loaderFixtures().front()));
+  const std::string cut = testing::TempDir() + "cut-short.png";
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char *>(png.data()), 60);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case &c : {Case{text, "Unsupported image format"}, Case{cut, "Error reading the PNG file\\."},
+                        Case{testing::TempDir(), "Is a directory"}}) {
+    EXPECT_EXIT(loadTexture(c.path.c_str()), testing::ExitedWithCode(1),
+                "^(libpng error: [^\n]*\n)?error loading texture '" + escapeRegex(c.path) + "': " + c.reason + "\n$")
+        << c.path;
+  }
+  std::remove(text.c_str());
+  std::remove(cut.c_str());
 }
 
 // The decoded picture fits in the address space but its texture buffer does not: the loader
