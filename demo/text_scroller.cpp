@@ -28,6 +28,13 @@ constexpr double kBobAmplitude = 0.2;
 constexpr double kBaseline = 0.6;
 
 constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+// The line's frame: 12 units in front of the eye, x squeezed so a glyph is 0.6 units wide.
+constexpr float kLineOrigin[3] = {-1.0f, -0.8f, -12.0f};
+constexpr float kLineScaleX = 0.6f;
+// Each pass after the first moves up and left by these steps.
+constexpr float kSecondShadowStep = 0.4f;
+constexpr float kColouredStep = 0.07f;
+constexpr float kTextColour[4] = {1.0f, 0.5f, 1.0f, 1.0f};
 
 bool isBlank(char c) { return c == ' ' || c == '_'; }
 
@@ -79,8 +86,8 @@ void TextScroller::draw(double time) {
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   glLoadIdentity();
-  glTranslatef(-1.0f, -0.8f, -12.0f);
-  glScalef(0.6f, 1.0f, 1.0f);
+  glTranslatef(kLineOrigin[0], kLineOrigin[1], kLineOrigin[2]);
+  glScalef(kLineScaleX, 1.0f, 1.0f);
 
   for (const ScrollerGlyph &g : scrollerGlyphs(message_, e)) {
     glPushMatrix();
@@ -89,10 +96,10 @@ void TextScroller::draw(double time) {
     glColor3f(0.0f, 0.0f, 0.0f);
     font_->drawGlyph(kOrigin, g.character);
     glColor3f(0.0f, 0.0f, 0.0f);
-    glTranslatef(-0.4f, 0.4f, 0.0f);
+    glTranslatef(-kSecondShadowStep, kSecondShadowStep, 0.0f);
     font_->drawGlyph(kOrigin, g.character);
-    glTranslatef(-0.07f, 0.07f, 0.0f);
-    glColor4f(1.0f, 0.5f, 1.0f, 1.0f);
+    glTranslatef(-kColouredStep, kColouredStep, 0.0f);
+    glColor4fv(kTextColour);
     font_->drawGlyph(kOrigin, g.character);
     glPopMatrix();
   }
