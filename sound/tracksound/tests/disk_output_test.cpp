@@ -152,6 +152,55 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, SampleAccurateSeek,
                          ::testing::Values(Seek{"ramp.wav", 0}, Seek{"ramp.wav", 1234}, Seek{"ramp.wav", 2001},
                                            Seek{"ramp.flac", 0}, Seek{"ramp.flac", 1234}, Seek{"ramp.flac", 2001}));
 
+// noise.* is seeded white noise, 3 s; the lossy files cannot be compared sample for
+// sample, but the heard signal must line up best with the original at the frame asked for.
+class LossySeek : public DiskOutput, public ::testing::WithParamInterface<std::string> {};
+
+std::vector<std::int16_t> originalNoise() {
+  std::ifstream in(fixture("noise.wav"), std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  constexpr std::size_t kWavHeader = 44;  // as Python's wave module writes it
+  std::vector<std::int16_t> out(bytes.size() > kWavHeader ? (bytes.size() - kWavHeader) / 2 : 0);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data() + kWavHeader, out.size() * 2);
+  return out;
+}
+
+TEST_P(LossySeek, LinesUpWithTheOriginalAtTheRequestedFrame) {
+  constexpr int kMs = 1234;
+  constexpr long kWindow = 4096;
+  constexpr long kSearch = 2048;  // wide enough to show an encoder delay left in
+  start();
+  FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(GetParam()).c_str(), FSOUND_NORMAL | FSOUND_ACCURATETIME, 0, 0);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(FSOUND_Stream_SetTime(stream, kMs));
+  ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
+  ASSERT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) > kMs + 300; }, 5.0));
+  FSOUND_Close();
+  const std::vector<std::int16_t> heard = samples();
+  const std::vector<std::int16_t> original = originalNoise();
+  std::size_t first = 0;
+  while (first < heard.size() && heard[first] == 0) ++first;
+  ASSERT_LT(first + 2 * kWindow, heard.size()) << "the stream was heard";
+  const long frame = (static_cast<long>(kMs) * kRate + 999) / 1000;
+  ASSERT_LT(frame + kSearch + kWindow, static_cast<long>(original.size()));
+  long bestLag = 0;
+  double best = -1e300;
+  for (long lag = -kSearch; lag <= kSearch; ++lag) {
+    double sum = 0;
+    for (long k = 0; k < kWindow; ++k)
+      sum += static_cast<double>(heard[first + 2 * static_cast<std::size_t>(k)]) *
+             original[static_cast<std::size_t>(frame + lag + k)];
+    if (sum > best) {
+      best = sum;
+      bestLag = lag;
+    }
+  }
+  EXPECT_EQ(bestLag, 0) << "frames off the requested one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, LossySeek, ::testing::Values("noise.wav", "noise.ogg", "noise.mp3"),
+                         [](const auto &info) { return info.param.substr(info.param.find('.') + 1); });
+
 TEST_F(DiskOutput, NoUsableDeviceFailsWithItsCode) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_SDL));

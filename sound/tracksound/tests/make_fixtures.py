@@ -112,6 +112,12 @@ def main(tools_dir, out):
     write_wav(j("ramp.wav"), ramp)
     run("flac", "--silent", "--force", "-o", j("ramp.flac"), j("ramp.wav"))
 
+    # Noise has one best alignment: a lossy file's seek is checked against the original.
+    noise = np.random.default_rng(11).uniform(-0.5, 0.5, 3 * RATE)
+    write_wav(j("noise.wav"), np.round(noise * 32767))
+    run("oggenc", "--quiet", "-q", "6", "-o", j("noise.ogg"), j("noise.wav"))
+    run("lame", "--quiet", "-b", "192", j("noise.wav"), j("noise.mp3"))
+
     # Left carries the tone, right is silent: a downmix puts half of it on both sides.
     left = np.round(np.sin(2 * np.pi * 441.0 * np.arange(RATE) / RATE) * 16000)
     write_wav(j("left_only.wav"), np.stack([left, np.zeros_like(left)], axis=1).ravel(), channels=2)
