@@ -1,6 +1,5 @@
 """sonavox against the real sound library, with XM songs and audio files made here."""
 
-import math
 import os
 import re
 import subprocess
@@ -584,7 +583,7 @@ def test_callable_may_drop_its_own_module_during_delivery(system, scale_song):
 # --- streams ---
 
 
-@pytest.mark.parametrize("kind, seconds", [("wav", 3.0), ("wav", 0.25), ("ogg", 2.5)])
+@pytest.mark.parametrize("kind, seconds", [("wav", 3.0), ("wav", 0.25), ("wav", 180.0), ("ogg", 2.5)])
 def test_stream_length_is_in_milliseconds(system, tmp_path, kind, seconds):
     path = tmp_path / f"tone.{kind}"
     audio = write_wav(path, seconds) if kind == "wav" else write_ogg(path, seconds)
