@@ -143,6 +143,7 @@ def test_module_registers_four_classes_with_their_methods_in_order():
                                      "setInstCallback"]
     assert public(sonavox.Stream) == ["play", "stop", "getTime", "getLength", "seek"]
     assert public(sonavox.System) == ["createSound", "createStream", "update"]
+    assert [c.__doc__ for c in (sonavox.FFT, sonavox.Sound, sonavox.Stream, sonavox.System)] == [None] * 4
 
 
 @pytest.mark.parametrize("call", [
@@ -156,9 +157,11 @@ def test_module_registers_four_classes_with_their_methods_in_order():
     lambda s: sonavox.FFT().getSpectralDensity(0.5, 2),
     lambda s: sonavox.FFT().updateSpectrum("1"),
     lambda s: sonavox.Stream().seek("1"),
+    lambda s: sonavox.FFT().getSpectralDensity(first=0, end=512),
+    lambda s: sonavox.System(flag=False),
 ], ids=["System()", "System(2 args)", "FFT(1)", "setOrder(float)", "setOrder(str)",
         "createSound(int)", "createSound(None)", "density(float)",
-        "updateSpectrum(str)", "seek(str)"])
+        "updateSpectrum(str)", "seek(str)", "keywords", "System(keyword)"])
 def test_wrong_argument_types_raise_type_error(system, call):
     with pytest.raises(TypeError):
         call(system)
