@@ -6,7 +6,7 @@
 #   demo.mp4 at the repository root (tools/record_demo.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build="${REDHILL_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja
