@@ -38,7 +38,11 @@ void Mixer::mixFloat(float *stereo, int frames) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       mixingThread_ = std::this_thread::get_id();
-      mixBlock(stereo + 2 * done, n);
+      try {
+        mixBlock(stereo + 2 * done, n);
+      } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
+        std::fill(stereo + 2 * done, stereo + 2 * (done + n), 0.0f);
+      }
     }
     runCallbacks();
     done += n;

@@ -58,7 +58,12 @@ void ModulePlayer::renderAdd(float *mix, float *scratch, int frames, int rate,
   std::size_t done = 0;
   const auto wanted = static_cast<std::size_t>(frames);
   while (done < wanted) {
-    const std::size_t got = module_->read_interleaved_stereo(rate, wanted - done, scratch + 2 * done);
+    std::size_t got = 0;
+    try {
+      got = module_->read_interleaved_stereo(rate, wanted - done, scratch + 2 * done);
+    } catch (const openmpt::exception &) {
+      // A song libopenmpt cannot render further stops, like one that has ended.
+    }
     if (got == 0) {  // the end, and not looping
       playing_ = false;
       break;
