@@ -46,9 +46,12 @@ TEST_F(ModulePlayback, AdvancesAtTheWrittenTempo) {
   const auto start = Clock::now();
   int previous = 0;
   while (secondsSince(start) < 1.5) {
+    // The clock read on both sides of the position, so a pause of this thread cannot fail it.
+    const double before = secondsSince(start);
     const int row = rowIndex();
-    const double expected = secondsSince(start) / kRowSeconds;
-    EXPECT_NEAR(row, expected, 3.0);
+    const double after = secondsSince(start);
+    EXPECT_GE(row, before / kRowSeconds - 3.0);
+    EXPECT_LE(row, after / kRowSeconds + 3.0);
     EXPECT_GE(row, previous) << "rows never go back";
     previous = row;
     sleepSeconds(0.02);

@@ -30,8 +30,11 @@ TEST_P(StreamFormats, TimeAdvancesInRealTime) {
   const auto start = Clock::now();
   int previous = 0;
   while (secondsSince(start) < 1.0) {
+    const double before = secondsSince(start);
     const int ms = FSOUND_Stream_GetTime(stream);
-    EXPECT_NEAR(ms, secondsSince(start) * 1000.0, 150.0);
+    const double after = secondsSince(start);
+    EXPECT_GE(ms, before * 1000.0 - 150.0);
+    EXPECT_LE(ms, after * 1000.0 + 150.0);
     EXPECT_GE(ms, previous);
     previous = ms;
     sleepSeconds(0.05);
