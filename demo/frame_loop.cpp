@@ -30,8 +30,9 @@ constexpr int kCaptionSize = 256;
 double fadeStart = 0.0;
 bool fadeStartLatched = false;
 
-// Applies the keys of one drained event queue; Escape sets the quit request.
-void handleEvents(bool &quitRequested) {
+}  // namespace
+
+void handleKeyEvents(bool &quitRequested) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type != SDL_KEYDOWN) continue;  // the close request included
@@ -44,8 +45,6 @@ void handleEvents(bool &quitRequested) {
     }
   }
 }
-
-}  // namespace
 
 bool beatFlag(int order, int row) {
   return order == 1 || (row - kBeatOffset) % kBeatPeriod != kOffBeatRemainder;
@@ -73,7 +72,7 @@ void runFrameLoop() {
     SDL_WM_SetCaption(captionText(demoTime()).c_str(), nullptr);
     glPushAttrib(static_cast<GLbitfield>(0xFFFFFFFFu));  // every attribute bit
     ++frames;
-    handleEvents(quitRequested);
+    handleKeyEvents(quitRequested);
 
     const int order = FMUSIC_GetOrder(musicModule);
     const int row = FMUSIC_GetRow(musicModule);

@@ -13,5 +13,10 @@ std::string captionText(double time);
 // The fade level for a time since the fade began: 0 at its start, 1 five seconds later.
 double fadeLevel(double secondsSinceFadeStart);
 
+// Drains the event queue: Right and Left move the song one order from where the library says it
+// is at that moment, Escape sets the quit request; everything else, the close request included,
+// is dropped.
+void handleKeyEvents(bool &quitRequested);
+
 // Runs passes until Escape, the end of the fade or the song's end point, then prints the rate.
 void runFrameLoop();
