@@ -25,9 +25,6 @@ AUDIO_FRAME_BYTES = 4  # 16-bit stereo
 # The sound library's device buffer: 1024 frames.
 CHUNK_BYTES = 1024 * AUDIO_FRAME_BYTES
 CHUNK_SECONDS = 1024 / AUDIO_RATE
-# The mixer runs up to two buffers ahead of the reader (one in the pipe, one being written),
-# and the song position the pictures follow is that of the mixer.
-MIXER_LEAD_SECONDS = 2 * CHUNK_SECONDS
 F_SETPIPE_SZ = 1031
 TITLE_PATTERN = r"^-?[0-9]+\.[0-9]{6}$"
 
@@ -57,13 +54,16 @@ class PacedAudioReader(threading.Thread):
 
     The disk driver has no clock of its own; with its delay at 0 and a pipe that holds one
     buffer, this reader's pace is the mixer's pace, so the music neither drifts from the
-    pictures nor from the wall clock. Records the wall time of the first buffer."""
+    pictures nor from the wall clock. A buffer that comes a whole buffer late (a busy
+    machine starving the mixer) is placed when it came, after silence, as a sound card would
+    play an underrun, so the sound never falls behind. Records the wall time of the first
+    buffer."""
 
     def __init__(self, fifo, output):
         super().__init__(daemon=True)
         self.fifo, self.output = fifo, output
         self.first_buffer_time = None
-        self.late_seconds = 0.0  # the longest the writer kept the reader waiting
+        self.underrun_seconds = 0.0  # silence put in for buffers that came late
         self.error = None
 
     def run(self):
@@ -80,11 +80,10 @@ class PacedAudioReader(threading.Thread):
             except OSError:
                 pass  # already fuller than that: the pace still holds, with more lead
             with open(self.output, "wb") as out:
-                index = 0
+                index = 0  # buffers placed so far, silence included
                 while True:
                     if self.first_buffer_time is not None:
-                        due = self.first_buffer_time + index * CHUNK_SECONDS
-                        delay = due - time.time()
+                        delay = self.first_buffer_time + index * CHUNK_SECONDS - time.time()
                         if delay > 0:
                             time.sleep(delay)
                     chunk = self._read_chunk(fd)
@@ -93,7 +92,11 @@ class PacedAudioReader(threading.Thread):
                     if self.first_buffer_time is None:
                         self.first_buffer_time = time.time()
                     else:
-                        self.late_seconds = max(self.late_seconds, time.time() - due)
+                        slot = int((time.time() - self.first_buffer_time) / CHUNK_SECONDS)
+                        if slot > index:
+                            out.write(bytes(CHUNK_BYTES * (slot - index)))
+                            self.underrun_seconds += (slot - index) * CHUNK_SECONDS
+                            index = slot
                     out.write(chunk)
                     index += 1
         finally:
@@ -208,7 +211,9 @@ def record(build_dir, output):
             if capture.returncode != 0:
                 raise RecordingError(f"ffmpeg's capture failed with status {capture.returncode}")
 
-            audio_start = reader.first_buffer_time - MIXER_LEAD_SECONDS
+            # The reader plays the sound card's part: a buffer is heard when it takes it, a
+            # buffer or two after the mixer made it, as a device's own latency would have it.
+            audio_start = reader.first_buffer_time
             video_start = stream_start(video)
             offset = audio_start - video_start
             if offset < 0:
@@ -217,15 +222,18 @@ def record(build_dir, output):
             print("Encoding ...", flush=True)
             subprocess.run(
                 ["ffmpeg", "-loglevel", "error", "-y",
-                 "-ss", f"{offset:.6f}", "-i", str(video),
+                 "-i", str(video),
                  "-f", "s16le", "-ar", str(AUDIO_RATE), "-ac", "2", "-i", str(audio),
-                 # Sound that fell behind on a busy machine ends early: the fade has made it silent.
+                 # The sound may end a buffer or two early: the fade has made it silent.
                  "-map", "0:v", "-map", "1:a", "-af", "apad", "-t", f"{duration:.6f}",
+                 # The music's start becomes time 0, shown with the frame on screen then;
+                 # frames the busy capture missed are repeated, so the rate is constant.
+                 "-vf", f"setpts=PTS-{offset:.6f}/TB,fps={FRAME_RATE}:start_time=0",
                  "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-                 "-r", str(FRAME_RATE), "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+                 "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
                  str(output)],
                 check=True)
-            return duration, reader.late_seconds
+            return duration, reader.underrun_seconds
         finally:
             for process in (demo, capture):
                 if process is not None and process.poll() is None:
@@ -242,13 +250,14 @@ def main():
     args = parser.parse_args()
     output = args.output.resolve()
     try:
-        duration, late = record(args.build_dir.resolve(), output)
+        duration, underruns = record(args.build_dir.resolve(), output)
     except (RecordingError, subprocess.SubprocessError) as error:
         print(f"record_demo: {error}", file=sys.stderr)
         return 1
     print(f"The demo's video ({duration:.1f} s, {WIDTH} x {HEIGHT}, {FRAME_RATE} fps, H.264 + AAC): {output}")
-    if late > 0.1:
-        print(f"note: the demo's sound fell behind by up to {late:.2f} s on this busy machine")
+    if underruns > 0:
+        print(f"note: this busy machine starved the demo's sound: {underruns:.2f} s of it came late and "
+              "was kept in step by silence, as a sound card would play it")
     return 0
 
 
