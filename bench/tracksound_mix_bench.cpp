@@ -109,16 +109,20 @@ int main(int argc, char **argv) {
     }
   }
 
-  const double alone256 = median(costs["alone256"]);
-  const double alone4096 = median(costs["alone4096"]);
-  const double mixer = median(costs["mixer"]);
-  std::printf("song %s: %.0f s of music at %d Hz, median of %d rounds, CPU ms per second of music\n", song, seconds,
-              kRate, rounds);
-  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f ms\n", tracksound::kMixBlockFrames, alone256);
-  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f ms\n", kLargeBlock, alone4096);
-  std::printf("  tracksound mixer, %4d-frame blocks   %7.3f ms  (%ld callbacks on %d instruments)\n",
-              tracksound::kMixBlockFrames, mixer, callbacks.load(), kCallbackInstruments);
-  std::printf("  mixer against libopenmpt in the same blocks: %+.1f %%\n", 100.0 * (mixer / alone256 - 1.0));
-  std::printf("  mixer against libopenmpt in large blocks:    %+.1f %%\n", 100.0 * (mixer / alone4096 - 1.0));
+  // Best of the rounds is what the code costs; the median shows the machine's load too.
+  const auto best = [&](const char *name) { return *std::min_element(costs[name].begin(), costs[name].end()); };
+  const auto mid = [&](const char *name) { return median(costs[name]); };
+  std::printf("song %s: %.0f s of music at %d Hz, %d rounds; CPU ms per second of music, best and median\n", song,
+              seconds, kRate, rounds);
+  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f  %7.3f\n", tracksound::kMixBlockFrames, best("alone256"),
+              mid("alone256"));
+  std::printf("  libopenmpt alone, %4d-frame blocks   %7.3f  %7.3f\n", kLargeBlock, best("alone4096"),
+              mid("alone4096"));
+  std::printf("  tracksound mixer, %4d-frame blocks   %7.3f  %7.3f  (%ld callbacks on %d instruments)\n",
+              tracksound::kMixBlockFrames, best("mixer"), mid("mixer"), callbacks.load(), kCallbackInstruments);
+  std::printf("  mixer against libopenmpt in the same blocks: %+.1f %% best, %+.1f %% median\n",
+              100.0 * (best("mixer") / best("alone256") - 1.0), 100.0 * (mid("mixer") / mid("alone256") - 1.0));
+  std::printf("  mixer against libopenmpt in large blocks:    %+.1f %% best, %+.1f %% median\n",
+              100.0 * (best("mixer") / best("alone4096") - 1.0), 100.0 * (mid("mixer") / mid("alone4096") - 1.0));
   return 0;
 }

@@ -67,14 +67,13 @@ void Mixer::mixBlock(float *stereo, int frames) {
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_);
+  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+  std::size_t pos = historyPos_;
   for (int i = 0; i < frames; ++i) {
-    float &left = stereo[2 * i];
-    float &right = stereo[2 * i + 1];
-    left = std::clamp(left, -1.0f, 1.0f);
-    right = std::clamp(right, -1.0f, 1.0f);
-    history_[historyPos_] = 0.5f * (left + right);
-    historyPos_ = (historyPos_ + 1) % history_.size();
+    history_[pos] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+    if (++pos == history_.size()) pos = 0;
   }
+  historyPos_ = pos;
 }
 
 // One callback at a time, the lock released around each call so the callback
