@@ -11,6 +11,8 @@ constexpr std::size_t kPatternCountAt = 70;
 constexpr std::size_t kInstrumentCountAt = 72;
 constexpr std::size_t kSampleCountAt = 27;       // within an instrument header
 constexpr std::size_t kSampleHeaderSizeAt = 29;  // within an instrument header
+constexpr std::uint64_t kMinInstrumentHeader = 33;  // up to and with the sample header size
+constexpr std::uint64_t kMinSampleHeader = 40;
 
 // Little-endian reads that report running off the end instead of reading past it.
 class Reader {
@@ -50,6 +52,8 @@ bool xmComplete(const std::uint8_t *data, std::size_t size) {
     std::uint64_t instrumentHeader, samples, sampleHeader = 0, sampleBytes = 0;
     if (!r.u32(at, instrumentHeader) || !r.u16(at + kSampleCountAt, samples)) return false;
     if (samples > 0 && !r.u32(at + kSampleHeaderSizeAt, sampleHeader)) return false;
+    // Odd sizes that libopenmpt mends itself: the walk cannot tell, so it does not judge.
+    if (samples > 0 && (instrumentHeader < kMinInstrumentHeader || sampleHeader < kMinSampleHeader)) return true;
     at += instrumentHeader;
     for (std::uint64_t s = 0; s < samples; ++s) {
       std::uint64_t length;
