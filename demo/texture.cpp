@@ -4,9 +4,11 @@
 #include <SDL_endian.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -28,6 +30,26 @@ struct SurfaceFree {
   void operator()(SDL_Surface *surface) const { SDL_FreeSurface(surface); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// SDL_image's PNG reader ignores short reads and parses its stale buffer again, so a cut-off
+// file could be read forever. Past the end this source gives 0xFF bytes, which no chunk
+// length allows, so the decoder stops with an error instead.
+SDL_RWops *fileOf(SDL_RWops *padded) { return static_cast<SDL_RWops *>(padded->hidden.unknown.data1); }
+
+int readPadded(SDL_RWops *padded, void *area, int size, int count) {
+  const int got = std::max(SDL_RWread(fileOf(padded), area, size, count), 0);
+  if (size > 0 && got < count)
+    std::memset(static_cast<unsigned char *>(area) + static_cast<size_t>(got) * static_cast<size_t>(size), 0xFF,
+                static_cast<size_t>(count - got) * static_cast<size_t>(size));
+  return got;
+}
+int seekPadded(SDL_RWops *padded, int offset, int whence) { return SDL_RWseek(fileOf(padded), offset, whence); }
+int writeNothing(SDL_RWops *, const void *, int, int) { return -1; }
+int closePadded(SDL_RWops *padded) {
+  const int result = SDL_RWclose(fileOf(padded));
+  SDL_FreeRW(padded);
+  return result;
+}
 
 // With no alpha mask in the target, the conversion copies colours: the source's alpha and
 // colour key are switched off for it rather than blended in.
@@ -132,13 +154,32 @@ bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination) {
   return true;
 }
 
+SDL_Surface *decodeImage(const char *path) {
+  SDL_RWops *file = SDL_RWFromFile(path, "rb");
+  if (file == nullptr) return nullptr;
+  SDL_RWops *padded = SDL_AllocRW();
+  if (padded == nullptr) {
+    SDL_RWclose(file);
+    return nullptr;
+  }
+  padded->seek = seekPadded;
+  padded->read = readPadded;
+  padded->write = writeNothing;
+  padded->close = closePadded;
+  padded->hidden.unknown.data1 = file;
+  // The file name's extension, as IMG_Load passes it: some formats are only known by it.
+  const char *dot = std::strrchr(path, '.');
+  std::string type = dot != nullptr ? dot + 1 : "";
+  return IMG_LoadTyped_RW(padded, 1, dot != nullptr ? type.data() : nullptr);
+}
+
 GLuint loadTexture(const char *path) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
 
   errno = 0;
-  SurfacePtr image(IMG_Load(path));
+  SurfacePtr image(decodeImage(path));
   if (!image) {
     // A file that opens but does not decode leaves no system error: perror would say "Success".
     if (errno != 0) failWithErrno(path);

@@ -29,3 +29,7 @@ std::vector<std::string> textureSizeWarnings(int width, int height);
 // pixels, whatever the surface's pixel format; its alpha, palette and colour key are not used.
 // False, with the reason in SDL_GetError(), when the surface cannot be converted.
 bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination);
+
+// Decodes an image file as loadTexture does: null, with the reason in IMG_GetError(), when the
+// image library cannot. A cut-off file fails instead of being read on past its end.
+SDL_Surface *decodeImage(const char *path);
