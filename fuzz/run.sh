@@ -29,8 +29,7 @@ done
 
 # Allocations beyond 2 GB fail (as they would on a small machine) instead of counting as a crash.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=2000:${ASAN_OPTIONS:-}"
-cat "$root/tools/lsan.supp" "$root/fuzz/lsan.supp" > "$build/fuzz-lsan.supp"
-export LSAN_OPTIONS="suppressions=$build/fuzz-lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # SDL's audio is never opened by the harnesses; keep it off any device all the same.
 export SDL_AUDIODRIVER=dummy

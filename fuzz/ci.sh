@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang in build-fuzz/ and runs each in turn.
+#   fuzz/ci.sh [SECONDS]   seconds per harness, 60 by default
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+seconds="${1:-60}"
+
+bash "$root/tools/setup.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DREDHILL_SANITIZE=ON -DREDHILL_FUZZ=ON
+cmake --build "$build" -j"$(nproc)" --target fuzz_module fuzz_stream fuzz_texture fuzz_seed_fixtures
+for target in fuzz_module fuzz_stream fuzz_texture; do
+  bash "$root/fuzz/run.sh" "$build" "$target" "$seconds"
+done
