@@ -105,8 +105,12 @@ def test_picture_and_music_fade_out_together(recording):
     quiet = loudness < 1e-3
     assert quiet[-25:].all(), "the sound should end in silence"
     first_silent = (count - np.argmin(quiet[::-1])) / 100.0  # start of the final quiet run
-    # Level 1 of the fade blacks the picture and silences the song in the same pass.
-    assert abs(first_black - first_silent) < 0.1, (first_black, first_silent)
+    # Level 1 of the fade silences the song and blacks the picture in the same pass; the
+    # picture shows at that pass's swap, up to a frame of the demo's later (slow on a busy
+    # machine), and the video samples it at 30 fps.
+    demo_fps = float(re.search(r"^FPS = ([0-9.]+)$", done.stdout, re.M).group(1))
+    allowed = 0.1 + 1.0 / demo_fps + 1.0 / 30
+    assert abs(first_black - first_silent) < allowed, (first_black, first_silent, demo_fps)
     # Before that, a fade: the second before the silence is quieter than the music, not cut.
     before = loudness[int((first_silent - 2.0) * 100):int((first_silent - 1.0) * 100)]
     assert 0.0 < before.mean() < 0.5 * np.median(music)
