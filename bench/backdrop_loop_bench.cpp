@@ -10,6 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+constexpr int kWarmUpFrames = 10;
+
+}  // namespace
+
 int main(int argc, char **argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 8.0;
   if (!(seconds > 0.0)) {
@@ -20,17 +26,23 @@ int main(int argc, char **argv) {
   initProjection();
   resetDemoTime();
 
-  int frames = 0;
-  const double start = demoTime();
-  double now = start;
-  while (now - start < seconds) {
+  auto pass = [](double t) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
     resetRenderState();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawBackdropAt(now);
+    drawBackdropAt(t);
     SDL_GL_SwapBuffers();
+  };
+  // The driver compiles its pipelines on the first frames; they are not the loop's rate.
+  for (int i = 0; i < kWarmUpFrames; ++i) pass(demoTime());
+
+  int frames = 0;
+  const double start = demoTime();
+  double now = start;
+  while (now - start < seconds) {
+    pass(now);
     ++frames;
     now = demoTime();
   }
