@@ -291,6 +291,8 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   for (auto &s : streams) EXPECT_TRUE(FSOUND_Stream_Close(s.load()));
   FMUSIC_FreeSong(song);
   FSOUND_Close();
+  // A joined thread may linger in /proc for a moment after the join returns.
+  waitFor([&] { return entriesIn("/proc/self/task") == threadsBefore; }, 5.0);
   EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << "threads left running";
   EXPECT_EQ(entriesIn("/proc/self/fd"), filesBefore) << "files left open";
 }
