@@ -1,10 +1,16 @@
 // Mixing cost per second of music: the sound library's mixer playing a song
 // (render, volume, clip, spectrum history, row scan, callbacks) against
 // libopenmpt rendering the same song alone. CPU time of the rendering thread;
-// the variants take turns in every round so machine noise hits them alike.
+// the variants take turns in every round so machine noise hits them alike. The
+// user-space instructions they retire (when the kernel lets us count them) do not
+// depend on the machine's load at all.
 //
 //   tracksound_mix_bench [SONG] [SECONDS_OF_MUSIC] [ROUNDS]
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +41,48 @@ double threadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// Instructions retired in user space by the calling thread; -1 where perf events are not allowed.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  long long read() const {
+    long long count = -1;
+    if (fd_ < 0 || ::read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return -1;
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Cost {
+  double cpuSeconds;
+  long long instructions;  // -1 when not counted
+};
+
+// Times `work` on this thread.
+template <typename Work>
+Cost measure(Work &&work) {
+  const InstructionCounter counter;
+  const long long instructionsBefore = counter.read();
+  const double start = threadSeconds();
+  work();
+  const double cpu = threadSeconds() - start;
+  const long long instructionsAfter = counter.read();
+  return {cpu, instructionsBefore < 0 ? -1 : instructionsAfter - instructionsBefore};
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -43,23 +91,23 @@ double median(std::vector<double> v) {
 std::atomic<long> callbacks{0};
 void countCallback(FMUSIC_MODULE *, unsigned char) { callbacks.fetch_add(1, std::memory_order_relaxed); }
 
-// CPU seconds to render `seconds` of the song with libopenmpt alone, in blocks of `block` frames.
-double openmptAlone(const std::vector<char> &bytes, double seconds, int block) {
+// Cost of rendering `seconds` of the song with libopenmpt alone, in blocks of `block` frames.
+Cost openmptAlone(const std::vector<char> &bytes, double seconds, int block) {
   std::ostringstream log;
   openmpt::module module(bytes, log, {{"play.at_end", "continue"}});
   module.set_repeat_count(-1);
   std::vector<float> out(2 * static_cast<std::size_t>(block));
   const long total = static_cast<long>(seconds * kRate);
-  const double start = threadSeconds();
-  for (long done = 0; done < total;) {
-    const auto n = static_cast<std::size_t>(std::min<long>(block, total - done));
-    done += static_cast<long>(module.read_interleaved_stereo(kRate, n, out.data()));
-  }
-  return threadSeconds() - start;
+  return measure([&] {
+    for (long done = 0; done < total;) {
+      const auto n = static_cast<std::size_t>(std::min<long>(block, total - done));
+      done += static_cast<long>(module.read_interleaved_stereo(kRate, n, out.data()));
+    }
+  });
 }
 
-// CPU seconds for the library's mixer to mix `seconds` of the song.
-double libraryMixer(const char *path, double seconds) {
+// Cost of the library's mixer mixing `seconds` of the song.
+Cost libraryMixer(const char *path, double seconds) {
   int error = 0;
   std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(path, error);
   if (!loaded) {
@@ -77,10 +125,10 @@ double libraryMixer(const char *path, double seconds) {
   }
   std::vector<float> out(2 * tracksound::kMixBlockFrames);
   const long total = static_cast<long>(seconds * kRate);
-  const double start = threadSeconds();
-  for (long done = 0; done < total; done += tracksound::kMixBlockFrames)
-    mixer.mixFloat(out.data(), tracksound::kMixBlockFrames);
-  return threadSeconds() - start;
+  return measure([&] {
+    for (long done = 0; done < total; done += tracksound::kMixBlockFrames)
+      mixer.mixFloat(out.data(), tracksound::kMixBlockFrames);
+  });
 }
 
 }  // namespace
@@ -97,7 +145,13 @@ int main(int argc, char **argv) {
   }
 
   std::map<std::string, std::vector<double>> costs;  // ms of CPU per second of music
-  const auto run = [&](const std::string &name, double cpu) { costs[name].push_back(1000.0 * cpu / seconds); };
+  std::map<std::string, long long> instructions;     // per second of music, fewest of the rounds
+  const auto run = [&](const std::string &name, Cost cost) {
+    costs[name].push_back(1000.0 * cost.cpuSeconds / seconds);
+    const auto perSecond = static_cast<long long>(static_cast<double>(cost.instructions) / seconds);
+    if (cost.instructions >= 0 && (!instructions.count(name) || perSecond < instructions[name]))
+      instructions[name] = perSecond;
+  };
   for (int r = 0; r < rounds; ++r) {
     // Rotate the order so no variant always runs first (cold caches) or last.
     for (int k = 0; k < 3; ++k) {
@@ -124,5 +178,16 @@ int main(int argc, char **argv) {
               100.0 * (best("mixer") / best("alone256") - 1.0), 100.0 * (mid("mixer") / mid("alone256") - 1.0));
   std::printf("  mixer against libopenmpt in large blocks:    %+.1f %% best, %+.1f %% median\n",
               100.0 * (best("mixer") / best("alone4096") - 1.0), 100.0 * (mid("mixer") / mid("alone4096") - 1.0));
+  if (instructions.size() == 3) {
+    const auto millions = [&](const char *name) { return static_cast<double>(instructions[name]) / 1e6; };
+    std::printf("user-space instructions per second of music (millions): %.2f alone in %d-frame blocks, "
+                "%.2f in %d-frame blocks, %.2f through the mixer\n",
+                millions("alone256"), tracksound::kMixBlockFrames, millions("alone4096"), kLargeBlock, millions("mixer"));
+    std::printf("  mixer against libopenmpt in the same blocks: %+.1f %%, in large blocks: %+.1f %%\n",
+                100.0 * (millions("mixer") / millions("alone256") - 1.0),
+                100.0 * (millions("mixer") / millions("alone4096") - 1.0));
+  } else {
+    std::printf("(instruction counts unavailable: perf events not permitted here)\n");
+  }
   return 0;
 }

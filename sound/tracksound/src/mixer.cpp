@@ -67,13 +67,14 @@ void Mixer::mixBlock(float *stereo, int frames) {
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_);
-  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
-  std::size_t pos = historyPos_;
-  for (int i = 0; i < frames; ++i) {
-    history_[pos] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
-    if (++pos == history_.size()) pos = 0;
-  }
-  historyPos_ = pos;
+  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
+  // The history wraps at most once per block: two straight runs, no test per frame.
+  const auto total = static_cast<std::size_t>(frames);
+  const std::size_t first = std::min(total, history_.size() - historyPos_);
+  float *history = history_.data();
+  for (std::size_t i = 0; i < first; ++i) history[historyPos_ + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  for (std::size_t i = first; i < total; ++i) history[i - first] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  historyPos_ = (historyPos_ + total) % history_.size();
 }
 
 // One callback at a time, the lock released around each call so the callback
