@@ -1,8 +1,9 @@
-"""Frames per second of the whole demo against a bare loop of its backdrop, in one run.
+"""Frames per second of the demo against a bare loop of its backdrop, in one run.
 
-Runs, on one display, the bare loop, then the demo (to its own end, about 25 s, sound to
-SDL's disk driver), repeated for the rounds asked, and prints each figure, the medians and
-the demo's share of the bare loop's rate."""
+First `backdrop_loop_bench`: in one window, turns of the bare loop (clear, the backdrop's
+5,240 quads, swap) and of the demo's whole pass (overlays, scroller and fade included, the
+song not read), so a change in the machine's load falls on both. Then the demo itself, run to
+its own end (about 25 s, sound to SDL's disk driver), for the rate it reports."""
 
 import argparse
 import os
@@ -28,27 +29,28 @@ def frame_rate(command, env):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=SOURCE_DIR / "build")
-    parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--bare-seconds", type=float, default=8.0)
+    parser.add_argument("--turns", type=int, default=5)
+    parser.add_argument("--turn-seconds", type=float, default=2.0)
+    parser.add_argument("--demo-runs", type=int, default=1)
     args = parser.parse_args()
     if "DISPLAY" not in os.environ:
         sys.exit("needs a display: . tools/xvfb.sh; redhill_ensure_display")
 
-    bare_loop = [str(args.build_dir / "bench" / "backdrop_loop_bench"), str(args.bare_seconds)]
+    loop_bench = [str(args.build_dir / "bench" / "backdrop_loop_bench"), str(args.turns), str(args.turn_seconds)]
+    turns = subprocess.run(loop_bench, cwd=SOURCE_DIR, capture_output=True, text=True, timeout=600)
+    if turns.returncode != 0:
+        sys.exit(f"backdrop_loop_bench failed ({turns.returncode}):\n{turns.stdout}{turns.stderr}")
+    print(turns.stdout, end="", flush=True)
+
     demo = [str(args.build_dir / "demo" / "demo")]
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIODELAY="23",
                    SDL_DISKAUDIOFILE=os.path.join(scratch, "audio.raw"))
-        bare, whole = [], []
-        # Turns alternate, so a change in the machine's load falls on both.
-        for round_number in range(1, args.rounds + 1):
-            bare.append(frame_rate(bare_loop, env))
-            print(f"round {round_number}: bare loop {bare[-1]:8.1f} fps", flush=True)
+        whole = []
+        for run in range(1, args.demo_runs + 1):
             whole.append(frame_rate(demo, env))
-            print(f"round {round_number}: demo      {whole[-1]:8.1f} fps", flush=True)
-    bare_median, demo_median = statistics.median(bare), statistics.median(whole)
-    print(f"median: bare loop {bare_median:.1f} fps, demo {demo_median:.1f} fps")
-    print(f"demo / bare loop: {demo_median / bare_median:.2f} (target >= 0.80)")
+            print(f"demo run {run}: {whole[-1]:.1f} fps (its own report)", flush=True)
+    print(f"demo runs, median: {statistics.median(whole):.1f} fps")
 
 
 if __name__ == "__main__":
