@@ -114,3 +114,22 @@ def test_picture_and_music_fade_out_together(recording):
     # Before that, a fade: the second before the silence is quieter than the music, not cut.
     before = loudness[int((first_silent - 2.0) * 100):int((first_silent - 1.0) * 100)]
     assert 0.0 < before.mean() < 0.5 * np.median(music)
+
+
+@pytest.mark.parametrize("stand_in, message", [
+    (None, "is not built"),
+    ("#!/bin/sh\necho 'Initializing music...'\nexit 1\n", "the demo ended with status 1"),
+], ids=["demo not built", "demo fails before its sound opens"])
+def test_recorder_fails_cleanly_without_a_video(tmp_path, stand_in, message):
+    build = tmp_path / "build"
+    if stand_in is not None:
+        (build / "demo").mkdir(parents=True)
+        (build / "demo" / "demo").write_text(stand_in)
+        (build / "demo" / "demo").chmod(0o755)
+    output = tmp_path / "demo.mp4"
+    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    done = subprocess.run([sys.executable, str(RECORDER), "--build-dir", str(build), "--output", str(output)],
+                          cwd=SOURCE_DIR, env=environment, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 1
+    assert message in done.stderr
+    assert not output.exists()
