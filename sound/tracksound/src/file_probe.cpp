@@ -44,6 +44,11 @@ std::vector<std::uint8_t> readWholeFile(const char *path, int &error) {
   return bytes;
 }
 
+std::uint64_t fileSize(const char *path) {
+  struct stat info {};
+  return stat(path, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 std::vector<std::uint8_t> readHead(const char *path, std::size_t count) {
   std::vector<std::uint8_t> head(count);
   File f(std::fopen(path, "rb"));

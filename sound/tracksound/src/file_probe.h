@@ -14,6 +14,9 @@ int checkReadable(const char *path);
 // The whole file, or an error code as above in `error`.
 std::vector<std::uint8_t> readWholeFile(const char *path, int &error);
 
+// Size in bytes; 0 when it cannot be read.
+std::uint64_t fileSize(const char *path);
+
 // The first `count` bytes (fewer for a shorter file).
 std::vector<std::uint8_t> readHead(const char *path, std::size_t count);
 

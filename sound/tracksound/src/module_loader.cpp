@@ -11,18 +11,18 @@
 namespace tracksound {
 
 std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
+  error = checkReadable(path);
+  if (error != FSOUND_ERR_NONE) return nullptr;
+  // The head decides, so a large file of another kind is never read whole.
+  const std::vector<std::uint8_t> head = readHead(path, openmpt::probe_file_header_get_recommended_size());
+  const std::uint64_t size = fileSize(path);
+  if (head.empty() || openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, head.data(), head.size(),
+                                                 size) == openmpt::probe_file_header_result_failure) {
+    error = FSOUND_ERR_FILE_FORMAT;
+    return nullptr;
+  }
   const std::vector<std::uint8_t> bytes = readWholeFile(path, error);
   if (error != FSOUND_ERR_NONE) return nullptr;
-  if (bytes.empty()) {
-    error = FSOUND_ERR_FILE_FORMAT;
-    return nullptr;
-  }
-  const int probe = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, bytes.data(),
-                                               bytes.size(), bytes.size());
-  if (probe == openmpt::probe_file_header_result_failure) {
-    error = FSOUND_ERR_FILE_FORMAT;
-    return nullptr;
-  }
   if (!xmComplete(bytes.data(), bytes.size())) {
     error = FSOUND_ERR_FILE_BAD;
     return nullptr;
