@@ -172,9 +172,8 @@ def record(build_dir, output):
         try:
             # Lossless and light while the demo runs; the final encoding comes afterwards.
             # The capture keeps the wall-clock times x11grab gives its frames.
-            # Niced, so on a busy machine the demo and its sound come first.
             capture = subprocess.Popen(
-                ["nice", "-n", "10", "ffmpeg", "-loglevel", "error", "-f", "x11grab", "-framerate", str(FRAME_RATE),
+                ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-framerate", str(FRAME_RATE),
                  "-video_size", f"{WIDTH}x{HEIGHT}", "-draw_mouse", "0", "-i", display,
                  "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-copyts",
                  "-progress", str(progress), str(video)],
