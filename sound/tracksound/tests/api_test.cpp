@@ -1,5 +1,11 @@
 // Start-up, shut-down, and every failure the calls report, with its code.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "test_support.h"
 
@@ -231,6 +237,44 @@ TEST_F(SilentLibrary, StreamArgumentsOutOfRangeAreRefused) {
     EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
   }
 }
+
+}  // namespace
+}  // namespace tracksound_test
+
+namespace tracksound_test {
+namespace {
+
+// Every file cut at several points along its length: never a handle, never a crash.
+class CutFiles : public SilentLibrary, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CutFiles, AreRefusedWherever) {
+  std::ifstream in(fixture(GetParam()), std::ios::binary);
+  const std::vector<char> whole((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(whole.size(), 1000u);
+  const std::string cutPath = ::testing::TempDir() + "tracksound_cut_" + std::to_string(getpid()) + "_" + GetParam();
+  const bool module = GetParam().find(".xm") != std::string::npos;
+  for (int eighth = 1; eighth < 8; ++eighth) {
+    const std::size_t length = whole.size() * static_cast<std::size_t>(eighth) / 8;
+    std::ofstream(cutPath, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(length));
+    if (module) {
+      EXPECT_EQ(FMUSIC_LoadSong(cutPath.c_str()), nullptr) << eighth << "/8";
+    } else {
+      EXPECT_EQ(FSOUND_Stream_Open(cutPath.c_str(), FSOUND_NORMAL | FSOUND_ACCURATETIME, 0, 0), nullptr)
+          << eighth << "/8";
+    }
+    EXPECT_TRUE(kUnknownOrDamaged.count(FSOUND_GetError())) << eighth << "/8: error " << FSOUND_GetError();
+  }
+  std::remove(cutPath.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, CutFiles,
+                         ::testing::Values("tempo.xm", "callbacks.xm", "tone.wav", "tone.flac", "tone.ogg", "tone.mp3"),
+                         [](const auto &info) {
+                           std::string name = info.param;
+                           for (char &c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tracksound_test
