@@ -3,12 +3,19 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tracksound {
 namespace {
 
 constexpr std::size_t kRingFrames = 32768;  // about 0.7 s at 44.1 kHz
 constexpr std::size_t kDecodeFrames = 4096;
+// Far above full scale, yet small enough that sums and interpolation stay finite.
+constexpr float kSampleLimit = 1000.0f;
+
+// A damaged float file may hold NaN or infinite samples, which would poison the whole mix
+// and its spectrum: they play as silence, and absurd values are held to kSampleLimit.
+float playable(float sample) { return std::isfinite(sample) ? std::clamp(sample, -kSampleLimit, kSampleLimit) : 0.0f; }
 
 }  // namespace
 
@@ -126,11 +133,11 @@ void StreamPlayer::work() {
       float *out = &folded[f * outChannels];
       if (outChannels == 1) {
         float sum = 0.0f;
-        for (std::size_t c = 0; c < inChannels; ++c) sum += in[c];
+        for (std::size_t c = 0; c < inChannels; ++c) sum += playable(in[c]);
         out[0] = sum / static_cast<float>(inChannels);
       } else {
-        out[0] = in[0];
-        out[1] = in[1];
+        out[0] = playable(in[0]);
+        out[1] = playable(in[1]);
       }
     }
     lock.lock();
