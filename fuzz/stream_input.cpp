@@ -1,14 +1,21 @@
 // Arbitrary bytes as an audio stream: opened through FSOUND_Stream_Open on the
 // silent output (its worker decodes ahead while the stream is sought, played and
-// closed), then decoded directly for a while, with seeks to the middle and the end.
+// closed), then decoded directly for a while, with seeks to the middle and the end,
+// then played into a mixer driven here, whose every sample must be a sound one.
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "decoder.h"
 #include "input_file.h"
 #include "inputs.h"
+#include "mixer.h"
+#include "stream_player.h"
 #include "tracksound.h"
 
 using namespace tracksound;
@@ -17,6 +24,8 @@ namespace {
 
 constexpr long kReadFrames = 4096;
 constexpr int kReads = 16;
+constexpr int kMixBlocks = 64;
+constexpr auto kWorkerPause = std::chrono::microseconds(100);  // lets the worker fill the ring
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -68,6 +77,29 @@ void throughTheDecoder(const char *path) {
   if (frames > 0 && decoder->seek(frames - 1)) readSome(*decoder, buffer, 1);
 }
 
+void throughTheMixer(const char *path) {
+  int error = -1;
+  std::unique_ptr<Decoder> decoder = openDecoder(path, error);
+  if (!decoder) return;
+  Mixer mixer;
+  StreamPlayer *stream = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    stream = mixer.addStream(std::make_unique<StreamPlayer>(std::move(decoder), false));
+    stream->startPlaying(0);
+  }
+  std::vector<float> block(2 * kMixBlockFrames);
+  for (int b = 0; b < kMixBlocks; ++b) {
+    mixer.mixFloat(block.data(), kMixBlockFrames);
+    for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
+    {
+      std::lock_guard<std::mutex> lock(mixer.mutex());
+      if (stream->channel() < 0) break;  // played to its end
+    }
+    std::this_thread::sleep_for(kWorkerPause);
+  }
+}
+
 }  // namespace
 
 namespace fuzz {
@@ -81,6 +113,7 @@ void streamInput(const std::uint8_t *data, std::size_t size) {
   const char *path = writeInput(data, size);
   throughTheLibrary(path);
   throughTheDecoder(path);
+  throughTheMixer(path);
 }
 
 }  // namespace fuzz
