@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tracksound {
 namespace {
@@ -43,11 +44,17 @@ void StreamPlayer::startPlaying(int channel) {
   channel_ = channel;
 }
 
-int StreamPlayer::lengthMs() const { return static_cast<int>(length_ * 1000 / rate_); }
+int StreamPlayer::lengthMs() const { return toMs(length_); }
 
 int StreamPlayer::timeMs() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(position_ * 1000 / rate_);
+  return toMs(position_);
+}
+
+// Only a header's tiny rate makes a stream outlast an int of milliseconds (24 days):
+// such times read the largest int rather than wrapping to negative ones.
+int StreamPlayer::toMs(std::int64_t frames) const {
+  return static_cast<int>(std::min<std::int64_t>(frames * 1000 / rate_, std::numeric_limits<int>::max()));
 }
 
 // The first frame at or after the time asked for, so the time reads back unchanged.

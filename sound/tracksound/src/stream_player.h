@@ -38,6 +38,7 @@ class StreamPlayer {
  private:
   void work();
   void seekTo(std::int64_t frame);  // under mutex_
+  int toMs(std::int64_t frames) const;
   std::size_t ringFrames() const { return ring_.size() / static_cast<std::size_t>(outChannels_); }
 
   std::unique_ptr<Decoder> decoder_;  // the worker's alone once it runs
