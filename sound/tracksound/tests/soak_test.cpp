@@ -1,7 +1,8 @@
 // Long run on the silent output: two songs and two streams play while other
-// threads call every operation at random, free and reload them, and set and
-// remove callbacks that call back in. Nothing may crash or deadlock, every
-// position read must be valid and memory, threads and files must stay flat.
+// threads call every operation at random, free and reload them, set and remove
+// callbacks that call back in, and now and then close and restart the library
+// under them. Nothing may crash or deadlock, every position read must be valid
+// and memory, threads and files must stay flat.
 //   TRACKSOUND_SOAK_SECONDS  length of the random calls (default 20)
 #include <array>
 #include <atomic>
@@ -79,10 +80,29 @@ void onNote(FMUSIC_MODULE *mod, unsigned char instrument) {
   if (dice == 1) FMUSIC_FreeSong(mod);
 }
 
-// A failing call on a handle may only say the handle is gone (or the argument was bad).
+// A failing call on a handle may only say the handle is gone (or the argument was bad), or
+// that the library is closed just now.
 void expectHandleError(const char *call) {
   const int error = FSOUND_GetError();
-  if (error != FSOUND_ERR_INVALID_PARAM) faults.report(std::string(call) + " failed with " + std::to_string(error));
+  if (error != FSOUND_ERR_INVALID_PARAM && error != FSOUND_ERR_UNINITIALIZED)
+    faults.report(std::string(call) + " failed with " + std::to_string(error));
+}
+
+bool startLibrary() {
+  return FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) && FSOUND_Init(kRate, kChannels, 0) &&
+         FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+}
+
+// Closes the library under the other threads (every handle goes) and starts it again.
+void restartNowAndThen(const std::atomic<bool> &stop, std::atomic<long> &restarts, unsigned seed) {
+  std::mt19937 random(seed);
+  while (!stop) {
+    const auto pause = std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 3000)(random));
+    for (auto until = Clock::now() + pause; Clock::now() < until && !stop;) sleepSeconds(0.01);
+    FSOUND_Close();
+    if (!startLibrary()) faults.report("restart failed with " + std::to_string(FSOUND_GetError()));
+    ++restarts;
+  }
 }
 
 class Chaos {
@@ -154,7 +174,7 @@ class Chaos {
   void reloadSong(int which) {
     FMUSIC_MODULE *fresh = FMUSIC_LoadSong(fixture(kSongs[which]).c_str());
     if (fresh == nullptr) {
-      faults.report("FMUSIC_LoadSong failed with " + std::to_string(FSOUND_GetError()));
+      expectHandleError("FMUSIC_LoadSong");
       return;
     }
     FMUSIC_SetLooping(fresh, 1);
@@ -167,7 +187,7 @@ class Chaos {
   void reopenStream(int which) {
     FSOUND_STREAM *fresh = FSOUND_Stream_Open(fixture(kStreams[which]).c_str(), FSOUND_NORMAL, 0, 0);
     if (fresh == nullptr) {
-      faults.report("FSOUND_Stream_Open failed with " + std::to_string(FSOUND_GetError()));
+      expectHandleError("FSOUND_Stream_Open");
       return;
     }
     FSOUND_Stream_Play(-1, fresh);
@@ -210,9 +230,7 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   std::thread([] {}).join();
   const int threadsBefore = entriesIn("/proc/self/task");
   const int filesBefore = entriesIn("/proc/self/fd");
-  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
-  ASSERT_TRUE(FSOUND_Init(kRate, kChannels, 0)) << FSOUND_GetError();
-  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1));
+  ASSERT_TRUE(startLibrary()) << FSOUND_GetError();
 
   std::array<std::atomic<FMUSIC_MODULE *>, 2> songs{};
   std::array<std::atomic<FSOUND_STREAM *>, 2> streams{};
@@ -237,27 +255,29 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   for (auto &c : chaos) threads.emplace_back([&c, &stop] { c->run(stop); });
+  std::atomic<long> restarts{0};
+  threads.emplace_back([&] { restartNowAndThen(stop, restarts, seed + kChaosThreads); });
 
   // Watch: every thread keeps returning from its calls; memory after a warm-up stays put.
   const auto start = Clock::now();
   const double warmUp = std::min(10.0, seconds / 4);
   long warmRss = -1, peakRss = 0;
-  std::vector<long> lastCalls(chaos.size(), -1);
-  auto lastProgress = Clock::now();
+  // Per thread: its count of calls (the last one counts restarts) and when it last moved.
+  const auto progress = [&](std::size_t t) { return t < chaos.size() ? chaos[t]->calls.load() : restarts.load(); };
+  std::vector<long> lastCount(chaos.size() + 1, -1);
+  std::vector<Clock::time_point> lastMoved(chaos.size() + 1, Clock::now());
   bool stalled = false;
   while (secondsSince(start) < seconds && !stalled) {
     sleepSeconds(0.25);
     const long rss = residentBytes();
     if (warmRss < 0 && secondsSince(start) >= warmUp) warmRss = rss;
     if (warmRss >= 0) peakRss = std::max(peakRss, rss);
-    bool allMoved = true;
-    for (std::size_t t = 0; t < chaos.size(); ++t) {
-      const long calls = chaos[t]->calls.load();
-      allMoved = allMoved && calls != lastCalls[t];
-      lastCalls[t] = calls;
+    for (std::size_t t = 0; t < lastCount.size(); ++t) {
+      const long count = progress(t);
+      if (count != lastCount[t]) lastMoved[t] = Clock::now();
+      lastCount[t] = count;
+      stalled = stalled || secondsSince(lastMoved[t]) > kStallSeconds;  // far beyond a pause between restarts
     }
-    if (allMoved) lastProgress = Clock::now();
-    stalled = secondsSince(lastProgress) > kStallSeconds;
   }
   if (stalled) {
     std::fprintf(stderr, "soak: a thread has not returned from a call for %.0f s\n", kStallSeconds);
@@ -268,8 +288,9 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   long totalCalls = 0;
   for (auto &c : chaos) totalCalls += c->calls;
   const long endRss = residentBytes();
-  std::fprintf(stderr, "soak: %ld calls, %ld notes heard, resident after warm-up %ld KB, peak %ld KB, end %ld KB\n",
-               totalCalls, notesHeard.load(), warmRss / 1024, peakRss / 1024, endRss / 1024);
+  std::fprintf(stderr,
+               "soak: %ld calls, %ld restarts, %ld notes heard, resident after warm-up %ld KB, peak %ld KB, end %ld KB\n",
+               totalCalls, restarts.load(), notesHeard.load(), warmRss / 1024, peakRss / 1024, endRss / 1024);
 
   // Still alive: a song from its start reaches its callbacks, a stream from its start moves on.
   FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
@@ -278,18 +299,17 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   ASSERT_TRUE(FMUSIC_SetInstCallback(song, &onNote, 0));
   ASSERT_TRUE(FMUSIC_PlaySong(song));
   EXPECT_TRUE(waitFor([&] { return notesHeard > heard; }, 10.0)) << "no callback after the soak";
-  FSOUND_STREAM *stream = streams[0].load();
-  ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 0));
+  FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(kStreams[0]).c_str(), FSOUND_NORMAL, 0, 0);
+  ASSERT_NE(stream, nullptr);
   ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
   EXPECT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) > 100; }, 10.0)) << "the stream stands still";
 
   EXPECT_EQ(faults.count.load(), 0);
   EXPECT_GT(totalCalls, 0);
+  EXPECT_GT(restarts.load(), 0);
   EXPECT_LE(endRss - warmRss, kMaxGrowthBytes) << "resident memory grew from " << warmRss << " to " << endRss;
 
-  for (auto &mod : songs) FMUSIC_FreeSong(mod.load());  // may have freed itself in a callback
-  for (auto &s : streams) EXPECT_TRUE(FSOUND_Stream_Close(s.load()));
-  FMUSIC_FreeSong(song);
+  // Closing frees what the slots still hold (some went with a restart or their own callback).
   FSOUND_Close();
   // A joined thread may linger in /proc for a moment after the join returns.
   waitFor([&] { return entriesIn("/proc/self/task") == threadsBefore; }, 5.0);
