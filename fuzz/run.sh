@@ -16,15 +16,18 @@ mkdir -p "$seeds" "$corpus" "$artifacts"
 
 fixtures=$build/sound/tracksound/tests/fixtures
 pictures=$build/demo/picture_fixtures
+# Real game music and sounds from Debian packages that tools/setup.sh installs.
+games=/usr/share/games
 case $target in
-  fuzz_module) sources=("$fixtures"/*.xm) ;;
-  fuzz_stream) sources=("$root"/fuzz/seeds/stream/* "$fixtures"/*.{wav,flac,ogg,mp3} "$fixtures"/*.bin) ;;
+  fuzz_module) sources=("$fixtures"/*.xm "$games"/tecnoballz/musics/*.mod) ;;
+  fuzz_stream) sources=("$root"/fuzz/seeds/stream/* "$fixtures"/*.{wav,flac,ogg,mp3} "$fixtures"/*.bin
+                        "$games"/tecnoballz/sounds/r{aspire,atom,brique1}.wav /usr/share/sounds/freedesktop/stereo/*.oga) ;;
   fuzz_texture) sources=("$root"/fuzz/seeds/texture/* "$pictures"/loader/*.png "$pictures"/root/data/*.png) ;;
   *) echo "unknown harness $target" >&2; exit 2 ;;
 esac
 # Small seeds only: big ones slow every run and add nothing a small one does not.
 for f in "${sources[@]}"; do
-  [ -f "$f" ] && [ "$(stat -c %s "$f")" -le 65536 ] && cp "$f" "$seeds/"
+  [ -f "$f" ] && [ "$(stat -L -c %s "$f")" -le 65536 ] && cp "$f" "$seeds/"
 done
 
 # Allocations beyond 2 GB fail (as they would on a small machine) instead of counting as a crash.
