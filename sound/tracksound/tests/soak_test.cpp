@@ -34,6 +34,13 @@ constexpr int kChaosThreads = 2;
 constexpr double kStallSeconds = 30.0;  // no call returning for this long is a deadlock
 // Allowed growth of resident memory after warm-up: allocator slack, not a leak per reload.
 constexpr long kMaxGrowthBytes = 16L << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in quarantine (up to 256 MiB), so resident memory says
+// nothing about leaks there; LeakSanitizer checks them at exit instead.
+constexpr bool kResidentMemoryTellsLeaks = false;
+#else
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
 
 double soakSeconds() {
   const char *text = std::getenv("TRACKSOUND_SOAK_SECONDS");
@@ -307,7 +314,9 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   EXPECT_EQ(faults.count.load(), 0);
   EXPECT_GT(totalCalls, 0);
   EXPECT_GT(restarts.load(), 0);
-  EXPECT_LE(endRss - warmRss, kMaxGrowthBytes) << "resident memory grew from " << warmRss << " to " << endRss;
+  if (kResidentMemoryTellsLeaks) {
+    EXPECT_LE(endRss - warmRss, kMaxGrowthBytes) << "resident memory grew from " << warmRss << " to " << endRss;
+  }
 
   // Closing frees what the slots still hold (some went with a restart or their own callback).
   FSOUND_Close();
