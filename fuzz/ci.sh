@@ -9,6 +9,7 @@ seconds="${1:-60}"
 bash "$root/tools/setup.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DREDHILL_SANITIZE=ON -DREDHILL_FUZZ=ON
 cmake --build "$build" -j"$(nproc)" --target fuzz_module fuzz_stream fuzz_texture fuzz_seed_fixtures
+# A fixed seed: CI repeats the same exploration, so a red run is a change's doing, not the dice's.
 for target in fuzz_module fuzz_stream fuzz_texture; do
-  bash "$root/fuzz/run.sh" "$build" "$target" "$seconds"
+  FUZZ_SEED="${FUZZ_SEED:-1}" bash "$root/fuzz/run.sh" "$build" "$target" "$seconds"
 done

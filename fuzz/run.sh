@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer harness of a fuzz build for a number of seconds, seeded from
 # fuzz/seeds and the fixtures the build made; the corpus grown stays in the build.
-#   fuzz/run.sh BUILD_DIR fuzz_module|fuzz_stream|fuzz_texture SECONDS
+#   [FUZZ_SEED=N] fuzz/run.sh BUILD_DIR fuzz_module|fuzz_stream|fuzz_texture SECONDS
 # Exits nonzero when the harness finds a crash, leak or hang (saved as BUILD_DIR/fuzz-artifacts/TARGET-*).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,5 +37,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # SDL's audio is never opened by the harnesses; keep it off any device all the same.
 export SDL_AUDIODRIVER=dummy
 
-exec "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -malloc_limit_mb=2048 \
+# FUZZ_SEED fixes the order of the mutations, so a run can be repeated (CI sets it).
+seed_flag=()
+[ -n "${FUZZ_SEED:-}" ] && seed_flag=(-seed="$FUZZ_SEED")
+
+exec "$build/fuzz/$target" "${seed_flag[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -malloc_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "$seeds"
