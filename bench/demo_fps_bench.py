@@ -50,7 +50,8 @@ def main():
         for run in range(1, args.demo_runs + 1):
             whole.append(frame_rate(demo, env))
             print(f"demo run {run}: {whole[-1]:.1f} fps (its own report)", flush=True)
-    print(f"demo runs, median: {statistics.median(whole):.1f} fps")
+    if whole:
+        print(f"demo runs, median: {statistics.median(whole):.1f} fps")
 
 
 if __name__ == "__main__":
