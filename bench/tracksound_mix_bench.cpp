@@ -122,6 +122,7 @@ Cost libraryMixer(const char *path, double seconds) {
     player->setLooping(true);
     for (int i = 0; i < kCallbackInstruments; ++i) player->setCallback(i, countCallback);
     player->play();
+    mixer.startModule(*player);
   }
   std::vector<float> out(2 * tracksound::kMixBlockFrames);
   const long total = static_cast<long>(seconds * kRate);

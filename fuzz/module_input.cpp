@@ -54,6 +54,7 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
     orders = player->numOrders();
     check(orders >= 1);
     player->play();
+    mixer.startModule(*player);
   }
 
   std::vector<float> block(2 * kMixBlockFrames);
@@ -62,12 +63,14 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
       std::lock_guard<std::mutex> lock(mixer.mutex());
       player->setLooping(true);
       check(player->setOrder(orders - 1));
+      mixer.startModule(*player);
       check(!player->setOrder(orders));
     }
     mixer.mixFloat(block.data(), kMixBlockFrames);
     for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
     std::lock_guard<std::mutex> lock(mixer.mutex());
-    check(player->order() >= 0 && player->order() < orders && player->row() >= 0);
+    const std::int64_t heard = mixer.mixedFrames();
+    check(player->order(heard) >= 0 && player->order(heard) < orders && player->row(heard) >= 0);
   }
 
   std::unique_ptr<ModulePlayer> freed;

@@ -10,6 +10,22 @@
  * the mixing thread, outside every lock of the library, so they may call back
  * into it; they must not block, nor call FSOUND_Init or FSOUND_Close.
  *
+ * Heard: positions and times (FMUSIC_GetOrder, FMUSIC_GetRow,
+ * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of
+ * the last one mixed; rows are placed to within 8 frames, never early.
+ *   SDL output: frames handed to SDL, less what SDL 1.2 and the device still
+ *   hold, estimated as two buffers of the size SDL granted (the one just filled
+ *   and one in the device), less TRACKSOUND_LATENCY_MS from the environment (a
+ *   latency the user measured, 0 to 10000), advanced by the clock since SDL last
+ *   took a buffer.
+ *   Silent output: the frame due by its clock since FSOUND_Init. It mixes 100 ms
+ *   ahead, heard by nobody, so a song started or moved is heard from the moment
+ *   the call returns.
+ *   Manual output: the end of what TRACKSOUND_Render has mixed.
+ * FMUSIC_SetOrder shows in FMUSIC_GetOrder at once, whatever the output.
+ * Inside an instrument callback, a module's position is the one at which the
+ * note is heard.
+ *
  * Errors: a failing call returns 0, null or -1 and leaves its code for
  * FSOUND_GetError (codes below). The code is kept per thread: FSOUND_GetError
  * tells the calling thread's last failure. Successful calls leave it alone.
@@ -34,7 +50,10 @@ typedef void (*FMUSIC_CALLBACK)(FMUSIC_MODULE *mod, unsigned char instrument);
 /* Outputs for FSOUND_SetOutput. The default is the SDL audio device. */
 enum {
   FSOUND_OUTPUT_NOSOUND = 0, /* silent: mixed in real time, heard by nobody */
-  FSOUND_OUTPUT_SDL = 1
+  FSOUND_OUTPUT_SDL = 1,
+  /* This library's own: no device, no thread, no clock. Nothing moves until
+   * TRACKSOUND_Render mixes it; callbacks then run on the rendering thread. */
+  TRACKSOUND_OUTPUT_MANUAL = 2
 };
 
 /* Stream mode bits for FSOUND_Stream_Open. */
@@ -111,6 +130,17 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);      /* ms heard */
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream);  /* exact */
 /* To the first frame at or after `ms`, so FSOUND_Stream_GetTime reads back `ms`. */
 FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
+
+/* This library's own */
+/* On the manual output: mixes the next `frames` frames into `stereo`
+ * (interleaved 16-bit stereo, 2 * frames values). Returns frames, or -1. */
+int TRACKSOUND_Render(short *stereo, int frames);
+/* The output frame being heard now, counted from FSOUND_Init at the output's
+ * rate; -1 when not initialised. */
+long long TRACKSOUND_GetHeardFrame(void);
+/* Inside an instrument callback: the output frame at which its note is heard,
+ * on the same count as TRACKSOUND_GetHeardFrame; -1 anywhere else. */
+long long TRACKSOUND_GetCallbackFrame(void);
 
 #ifdef __cplusplus
 }

@@ -61,13 +61,14 @@ FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod) {
 FSOUND_BOOL FMUSIC_PlaySong(FMUSIC_MODULE *mod) {
   return withModule<FSOUND_BOOL>(mod, 0, [](ModulePlayer &player, auto &) -> FSOUND_BOOL {
     player.play();
+    library().mixer.startModule(player);
     return 1;
   });
 }
 
 FSOUND_BOOL FMUSIC_StopSong(FMUSIC_MODULE *mod) {
   return withModule<FSOUND_BOOL>(mod, 0, [](ModulePlayer &player, auto &) -> FSOUND_BOOL {
-    player.stop();
+    library().mixer.stopModule(player);
     return 1;
   });
 }
@@ -80,11 +81,11 @@ FSOUND_BOOL FMUSIC_SetLooping(FMUSIC_MODULE *mod, FSOUND_BOOL looping) {
 }
 
 int FMUSIC_GetOrder(FMUSIC_MODULE *mod) {
-  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.order(); });
+  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.order(library().mixer.positionFrame()); });
 }
 
 int FMUSIC_GetRow(FMUSIC_MODULE *mod) {
-  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.row(); });
+  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.row(library().mixer.positionFrame()); });
 }
 
 int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod) {
@@ -93,7 +94,9 @@ int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod) {
 
 FSOUND_BOOL FMUSIC_SetOrder(FMUSIC_MODULE *mod, int order) {
   return withModule<FSOUND_BOOL>(mod, 0, [&](ModulePlayer &player, auto &) -> FSOUND_BOOL {
-    return player.setOrder(order) ? 1 : fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (!player.setOrder(order)) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    library().mixer.startModule(player);
+    return 1;
   });
 }
 

@@ -23,7 +23,8 @@ FSOUND_BOOL FSOUND_SetOutput(int outputType) {
     Library &lib = library();
     std::lock_guard<std::mutex> lock(lib.lifecycle);
     if (lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
-    if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL)
+    if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL &&
+        outputType != TRACKSOUND_OUTPUT_MANUAL)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
     lib.outputType = outputType;
     return 1;
@@ -38,8 +39,11 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
     if (lib.output) return 1;
     if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
-    lib.output = lib.outputType == FSOUND_OUTPUT_NOSOUND ? openSilentOutput(lib.mixer, mixRate)
-                                                         : openSdlOutput(lib.mixer, mixRate);
+    switch (lib.outputType) {
+      case FSOUND_OUTPUT_NOSOUND: lib.output = openSilentOutput(lib.mixer, mixRate); break;
+      case TRACKSOUND_OUTPUT_MANUAL: lib.output = openManualOutput(lib.mixer, mixRate); break;
+      default: lib.output = openSdlOutput(lib.mixer, mixRate); break;
+    }
     if (!lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
     std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
     lib.initialised = true;
@@ -56,7 +60,8 @@ void FSOUND_Close(void) {
       std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
       if (lib.mixer.onMixingThread()) return fail(FSOUND_ERR_BUSY, 0);
     }
-    std::lock_guard<std::mutex> lock(lib.lifecycle);
+    std::unique_lock<std::mutex> lock(lib.lifecycle);
+    lib.renderingDone.wait(lock, [&] { return lib.rendering == 0; });
     shutDown(lib);
     return 0;
   });

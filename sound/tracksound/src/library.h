@@ -1,6 +1,7 @@
 // The library's one process-wide state: output choice, the output, the mixer.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,8 @@ struct Library {
   std::mutex lifecycle;  // serialises FSOUND_SetOutput, FSOUND_Init, FSOUND_Close
   int outputType = FSOUND_OUTPUT_SDL;  // lifecycle
   std::unique_ptr<Output> output;      // lifecycle
+  int rendering = 0;                   // lifecycle: calls mixing on demand right now
+  std::condition_variable renderingDone;
 
   Mixer mixer;
   // Guarded by mixer.mutex():

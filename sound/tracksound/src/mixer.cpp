@@ -12,6 +12,8 @@ namespace {
 // Enough for every note of a busy block, so the mixing thread rarely allocates.
 constexpr std::size_t kTriggerReserve = 1024;
 
+thread_local std::int64_t runningCallbackFrame = -1;
+
 template <typename T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
   const auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return p.get() == item; });
@@ -28,9 +30,68 @@ bool contains(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
 
 }  // namespace
 
+void HeardClock::reset() { *this = HeardClock{}; }
+
+void HeardClock::anchor(std::int64_t frame, Clock::time_point when, bool running) {
+  anchorFrame_ = frame;
+  anchorTime_ = when;
+  running_ = running;
+}
+
+std::int64_t HeardClock::heardFrame(int rate) const {
+  std::int64_t frame = anchorFrame_;
+  if (running_) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - anchorTime_).count();
+    frame += static_cast<std::int64_t>(std::max(elapsed, 0.0) * rate);
+  }
+  frame = std::max(std::min(frame, mixed_), floor_);
+  floor_ = frame;
+  return frame;
+}
+
+std::int64_t callbackHeardFrame() { return runningCallbackFrame; }
+
 Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
 
 Mixer::~Mixer() = default;
+
+void Mixer::setRate(int rate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rate_ = rate;
+  clock_.reset();
+}
+
+void Mixer::setMixAheadUnheard(bool unheard) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  mixAheadUnheard_ = unheard;
+}
+
+void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_.anchor(frame, when, running);
+}
+
+void Mixer::stopModule(ModulePlayer &module) {
+  if (mixAheadUnheard_)
+    module.stopHeardAt(heardFrame());
+  else
+    module.stop();
+}
+
+std::int64_t Mixer::positionFrame() const {
+  return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame();
+}
+
+void Mixer::startModule(ModulePlayer &module) {
+  const std::int64_t start = startFrame();
+  module.startAt(start);
+  // Mixed already without it, and heard by nobody: its part of them is skipped.
+  for (std::int64_t left = mixedFrames() - start; left > 0;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(left, kMixBlockFrames));
+    module.renderAdd(nullptr, scratch_.data(), n, rate_, triggers_);
+    left -= n;
+  }
+}
 
 void Mixer::mixFloat(float *stereo, int frames) {
   for (int done = 0; done < frames;) {
@@ -43,6 +104,7 @@ void Mixer::mixFloat(float *stereo, int frames) {
       } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
         std::fill(stereo + 2 * done, stereo + 2 * (done + n), 0.0f);
       }
+      clock_.mixed(n);
     }
     runCallbacks();
     done += n;
@@ -66,7 +128,8 @@ void Mixer::mixS16(std::int16_t *stereo, int frames) {
 void Mixer::mixBlock(float *stereo, int frames) {
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
-  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_);
+  const std::int64_t heardFrom = clock_.mixedFrames();
+  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom);
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
   // The history wraps at most once per block: two straight runs, no test per frame.
   const auto total = static_cast<std::size_t>(frames);
@@ -88,7 +151,9 @@ void Mixer::runCallbacks() {
     if (callback == nullptr) continue;
     runningCallbackOf_ = trigger.module;
     lock.unlock();
+    runningCallbackFrame = trigger.heardAt;
     callback(toHandle(trigger.module), trigger.instrument);
+    runningCallbackFrame = -1;
     lock.lock();
     runningCallbackOf_ = nullptr;
     callbackDone_.notify_all();
@@ -153,6 +218,7 @@ void Mixer::takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
   triggers_.clear();
   nextTrigger_ = 0;
   history_.fill(0.0f);
+  clock_.reset();
 }
 
 void Mixer::copyHistory(float *out) const {

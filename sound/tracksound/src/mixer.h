@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,29 @@ constexpr int kSpectrumWindow = 1024;
 struct InstrumentTrigger {
   ModulePlayer *module;
   unsigned char instrument;  // 0-based
+  std::int64_t heardAt;      // output frame at which the note is heard
+};
+
+// Output frames since the output opened: what has been mixed, and where the
+// listener is. The listener's frame comes from the output: an anchor it sets
+// whenever it hands frames on, advanced by the clock while the output plays.
+class HeardClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void reset();
+  void anchor(std::int64_t frame, Clock::time_point when, bool running);
+  void mixed(int frames) { mixed_ += frames; }
+  std::int64_t mixedFrames() const { return mixed_; }
+  // Never beyond what was mixed, never backwards.
+  std::int64_t heardFrame(int rate) const;
+
+ private:
+  std::int64_t mixed_ = 0;
+  std::int64_t anchorFrame_ = 0;
+  Clock::time_point anchorTime_{};
+  bool running_ = false;
+  mutable std::int64_t floor_ = 0;
 };
 
 class Mixer {
@@ -41,11 +65,33 @@ class Mixer {
   void mixFloat(float *stereo, int frames);
   void mixS16(std::int16_t *stereo, int frames);
 
-  // Set by the output before its thread starts.
-  void setRate(int rate) { rate_ = rate; }
+  // Set by the output before its thread starts; starts the frame count afresh.
+  void setRate(int rate);
   int rate() const { return rate_; }
+  // Whether frames mixed but not yet heard may be mixed again: only where nobody
+  // hears them. Set by the output before its thread starts.
+  void setMixAheadUnheard(bool unheard);
+
+  // Outputs tell where the listener is: `frame` heard at `when`, moving on with
+  // the clock while `running`. Takes the lock.
+  void anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running);
+  // Caller holds mutex().
+  std::int64_t heardFrame() const { return clock_.heardFrame(rate_); }
+  std::int64_t mixedFrames() const { return clock_.mixedFrames(); }
+  // The output frame at which something started now is heard first. Caller holds mutex().
+  std::int64_t startFrame() const { return mixAheadUnheard_ ? heardFrame() : mixedFrames(); }
 
   // Everything below: caller holds mutex().
+  // Starts `module` (from its current position) so that it is heard from
+  // startFrame(): where the frames up to there are unheard, its first ones are
+  // mixed at once and dropped.
+  void startModule(ModulePlayer &module);
+  // Stops `module`; where what was mixed ahead is heard by nobody, its position
+  // stays the one heard now.
+  void stopModule(ModulePlayer &module);
+  // The frame whose position a call reports: inside a callback, that of its
+  // note; elsewhere the one heard now.
+  std::int64_t positionFrame() const;
   ModulePlayer *addModule(std::unique_ptr<ModulePlayer> module);
   bool hasModule(const void *handle) const;
   // Takes the module out and drops its pending callbacks; the caller frees it
@@ -79,6 +125,8 @@ class Mixer {
   mutable std::mutex mutex_;
   std::condition_variable callbackDone_;
   int rate_ = 44100;
+  bool mixAheadUnheard_ = false;
+  HeardClock clock_;
   std::vector<std::unique_ptr<ModulePlayer>> modules_;
   std::vector<std::unique_ptr<StreamPlayer>> streams_;
   std::vector<InstrumentTrigger> triggers_;  // collected by the last block
@@ -90,6 +138,10 @@ class Mixer {
   std::vector<float> scratch_;  // one module's block before it is summed
   std::array<float, kMixBlockFrames * 2> block_{};
 };
+
+// Inside an instrument callback on this thread: the output frame at which its
+// note is heard; -1 elsewhere.
+std::int64_t callbackHeardFrame();
 
 // Handles are the players themselves; the mixer's lists tell live from stale.
 inline FMUSIC_MODULE *toHandle(ModulePlayer *m) { return reinterpret_cast<FMUSIC_MODULE *>(m); }

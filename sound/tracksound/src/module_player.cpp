@@ -14,9 +14,21 @@ constexpr std::uint8_t kEffectTonePortamento = 4;
 constexpr std::uint8_t kEffectTonePortamentoVolumeSlide = 6;
 constexpr std::uint8_t kVolumeTonePortamento = 11;
 
+// A row's start is found by rendering the frames around its expected start in
+// steps this small: the position heard is late by less than a step.
+constexpr std::size_t kFineStep = 8;
+constexpr std::int64_t kFineZone = 32;
+
 bool underTonePortamento(std::uint8_t effect, std::uint8_t volumeEffect) {
   return effect == kEffectTonePortamento || effect == kEffectTonePortamentoVolumeSlide ||
          volumeEffect == kVolumeTonePortamento;
+}
+
+// A tick lasts 2.5 s / BPM, rounded to whole frames: exact for the classic
+// tempo mode, near enough for the others.
+std::int64_t tickFrames(int rate, int tempo) {
+  if (tempo <= 0) return 0;
+  return (static_cast<std::int64_t>(rate) * 5 + tempo) / (2 * static_cast<std::int64_t>(tempo));
 }
 
 }  // namespace
@@ -30,11 +42,14 @@ ModulePlayer::~ModulePlayer() = default;
 
 void ModulePlayer::play() {
   module_->set_position_order_row(0, 0);
-  order_ = 0;
-  row_ = 0;
-  scannedOrder_ = scannedRow_ = -1;
+  jumpedTo(0);
   resetChannels();
   playing_ = true;
+}
+
+void ModulePlayer::stopHeardAt(std::int64_t frame) {
+  playing_ = false;
+  timeline_.dropAfter(frame);
 }
 
 void ModulePlayer::setLooping(bool looping) { module_->set_repeat_count(looping ? -1 : 0); }
@@ -44,10 +59,16 @@ int ModulePlayer::numOrders() const { return module_->get_num_orders(); }
 bool ModulePlayer::setOrder(int order) {
   if (order < 0 || order >= numOrders()) return false;
   module_->set_position_order_row(order, 0);
+  jumpedTo(order);
+  return true;
+}
+
+void ModulePlayer::jumpedTo(int order) {
   order_ = order;
   row_ = 0;
-  scannedOrder_ = scannedRow_ = -1;
-  return true;
+  rowFrames_ = 0;
+  rowPending_ = true;
+  timeline_.reset(order, 0);
 }
 
 void ModulePlayer::resetChannels() { std::fill(lastInstrument_.begin(), lastInstrument_.end(), 0); }
@@ -55,34 +76,64 @@ void ModulePlayer::resetChannels() { std::fill(lastInstrument_.begin(), lastInst
 void ModulePlayer::renderAdd(float *mix, float *scratch, int frames, int rate,
                              std::vector<InstrumentTrigger> &triggers) {
   if (!playing_) return;
+  const std::size_t done = render(scratch, static_cast<std::size_t>(frames), rate, triggers);
+  if (mix == nullptr) return;
+  const float gain = gain_;
+  for (std::size_t i = 0; i < 2 * done; ++i) mix[i] += gain * scratch[i];
+}
+
+std::size_t ModulePlayer::render(float *scratch, std::size_t wanted, int rate,
+                                 std::vector<InstrumentTrigger> &triggers) {
   std::size_t done = 0;
-  const auto wanted = static_cast<std::size_t>(frames);
   while (done < wanted) {
+    const std::size_t chunk = std::min(wanted - done, framesBeforeRowEnd(rate));
     std::size_t got = 0;
     try {
-      got = module_->read_interleaved_stereo(rate, wanted - done, scratch + 2 * done);
+      got = module_->read_interleaved_stereo(rate, chunk, scratch + 2 * done);
     } catch (const openmpt::exception &) {
       // A song libopenmpt cannot render further stops, like one that has ended.
     }
-    if (got == 0) {  // the end, and not looping
+    const std::int64_t first = nextFrame_;
+    nextFrame_ += static_cast<std::int64_t>(got);
+    done += got;
+    if (got < chunk) {  // the end, and not looping: the position read now is past it
       playing_ = false;
       break;
     }
-    done += got;
+    const int order = module_->get_current_order();
+    const int row = module_->get_current_row();
+    if (rowPending_ || order != order_ || row != row_) {
+      order_ = order;
+      row_ = row;
+      // After a jump the row starts with the chunk; otherwise somewhere in it, and
+      // its last frame is the first one surely heard as the new row.
+      rowBegun(rowPending_ ? first : nextFrame_ - 1, rate, triggers);
+      rowPending_ = false;
+    }
   }
-  const float gain = gain_;
-  for (std::size_t i = 0; i < 2 * done; ++i) mix[i] += gain * scratch[i];
-  if (!playing_) return;
-  order_ = module_->get_current_order();
-  row_ = module_->get_current_row();
-  if (order_ != scannedOrder_ || row_ != scannedRow_) scanRow(triggers);
+  return done;
+}
+
+// Large blocks until just before the row is due to end, then fine steps.
+std::size_t ModulePlayer::framesBeforeRowEnd(int rate) {
+  if (rowPending_ || rowFrames_ <= 0) return kFineStep;
+  // Longer than expected (a pattern delay): it goes on for whole ticks.
+  const std::int64_t tick = tickFrames(rate, module_->get_current_tempo());
+  while (tick > 0 && nextFrame_ >= rowStart_ + rowFrames_ + kFineZone) rowFrames_ += tick;
+  const std::int64_t ahead = rowStart_ + rowFrames_ - kFineZone - nextFrame_;
+  return ahead > static_cast<std::int64_t>(kFineStep) ? static_cast<std::size_t>(ahead) : kFineStep;
+}
+
+void ModulePlayer::rowBegun(std::int64_t frame, int rate, std::vector<InstrumentTrigger> &triggers) {
+  timeline_.push({frame, order_, row_});
+  rowStart_ = frame;
+  rowFrames_ = std::max(module_->get_current_speed(), 0) * tickFrames(rate, module_->get_current_tempo());
+  scanRow(frame, triggers);
 }
 
 // A note 1..120 triggers the cell's instrument or else the channel's last one,
 // unless tone portamento bends the playing note towards it instead.
-void ModulePlayer::scanRow(std::vector<InstrumentTrigger> &triggers) {
-  scannedOrder_ = order_;
-  scannedRow_ = row_;
+void ModulePlayer::scanRow(std::int64_t frame, std::vector<InstrumentTrigger> &triggers) {
   const int pattern = module_->get_order_pattern(order_);
   if (pattern < 0 || row_ < 0 || row_ >= module_->get_pattern_num_rows(pattern)) return;
   const int channels = static_cast<int>(lastInstrument_.size());
@@ -98,7 +149,7 @@ void ModulePlayer::scanRow(std::vector<InstrumentTrigger> &triggers) {
     if (underTonePortamento(cell(openmpt::module::command_effect), cell(openmpt::module::command_volumeffect)))
       continue;
     const auto index = static_cast<unsigned char>(last - 1);
-    if (callbacks_[index] != nullptr) triggers.push_back({this, index});
+    if (callbacks_[index] != nullptr) triggers.push_back({this, index, frame});
   }
 }
 

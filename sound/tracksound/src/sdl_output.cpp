@@ -1,7 +1,13 @@
 // The default output: SDL 1.2's audio device, which pulls blocks on its own thread.
+// What is heard lags what was handed over by what SDL and the device still hold:
+// the buffer just filled, which SDL is about to write, and about one more in the
+// device (SDL 1.2 asks drivers for two periods of the granted size), plus a
+// latency the user measured, in TRACKSOUND_LATENCY_MS.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 #include "mixer.h"
 #include "output.h"
@@ -10,6 +16,18 @@ namespace tracksound {
 namespace {
 
 constexpr Uint16 kDeviceBufferFrames = 1024;
+constexpr int kBuffersHeld = 2;
+constexpr long kMaxLatencyMs = 10000;
+
+// Milliseconds from the environment; 0 when unset or not a number in range.
+long measuredLatencyMs() {
+  const char *text = std::getenv("TRACKSOUND_LATENCY_MS");
+  if (text == nullptr || *text == '\0') return 0;
+  char *end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > kMaxLatencyMs) return 0;
+  return ms;
+}
 
 class SdlOutput final : public Output {
  public:
@@ -36,19 +54,30 @@ class SdlOutput final : public Output {
     if (obtained.format != AUDIO_S16SYS || obtained.channels != 2) return false;
     // A device at another rate gets mixed at its rate rather than resampled twice.
     rate_ = obtained.freq;
+    held_ = kBuffersHeld * static_cast<std::int64_t>(obtained.samples) +
+            static_cast<std::int64_t>(measuredLatencyMs()) * rate_ / 1000;
     mixer_.setRate(rate_);
+    mixer_.setMixAheadUnheard(false);
+    mixer_.anchorHeard(0, std::chrono::steady_clock::now(), false);
     SDL_PauseAudio(0);
     return true;
   }
 
  private:
   static void fill(void *self, Uint8 *stream, int bytes) {
-    static_cast<SdlOutput *>(self)->mixer_.mixS16(reinterpret_cast<std::int16_t *>(stream), bytes / 4);
+    static_cast<SdlOutput *>(self)->fill(reinterpret_cast<std::int16_t *>(stream), bytes / 4);
+  }
+  void fill(std::int16_t *stereo, int frames) {
+    mixer_.mixS16(stereo, frames);
+    handed_ += frames;
+    mixer_.anchorHeard(handed_ - held_, std::chrono::steady_clock::now(), true);
   }
 
   Mixer &mixer_;
   int rate_ = 0;
   bool open_ = false;
+  std::int64_t held_ = 0;
+  std::int64_t handed_ = 0;  // the device thread's
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
-// No device: a thread mixes block by block and sleeps until the next block is
-// due, so music and streams advance in real time though nobody hears them.
+// No device: the listener is a clock. A thread mixes a little ahead of it, so a
+// late wake-up of that thread never shows in the position heard; what it mixes
+// ahead is heard by nobody, so a song started now is heard from now.
 #include <pthread.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,39 +17,76 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Further behind than this (a stalled machine), skip ahead instead of racing.
-constexpr std::chrono::milliseconds kMaxLag{500};
+// How far mixing runs ahead of the clock: more than a busy machine makes a thread oversleep.
+constexpr double kLeadSeconds = 0.1;
+// Further behind than this (a stalled process), the clock waits for the mix instead of the
+// mix racing to catch up: the music pauses, as it would on a device.
+constexpr double kMaxLagSeconds = 0.5;
 
 class SilentOutput final : public Output {
  public:
   SilentOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
     mixer_.setRate(rate);
+    mixer_.setMixAheadUnheard(true);
+    origin_ = Clock::now();
+    mixer_.anchorHeard(0, origin_, true);
     thread_ = std::thread([this] { run(); });
   }
   ~SilentOutput() override {
-    quit_ = true;
-    thread_.join();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    // exit() called from a callback ends up here on the mixing thread itself.
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
   }
   int rate() const override { return rate_; }
 
  private:
+  Clock::time_point timeOf(std::int64_t frame) const {
+    return origin_ + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(static_cast<double>(frame) / rate_));
+  }
+  std::int64_t frameAt(Clock::time_point when) const {
+    return static_cast<std::int64_t>(std::chrono::duration<double>(when - origin_).count() * rate_);
+  }
+
   void run() {
     pthread_setname_np(pthread_self(), "tracksound mix");
     std::vector<float> block(2 * kMixBlockFrames);
-    const std::chrono::nanoseconds period(1'000'000'000LL * kMixBlockFrames / rate_);
-    Clock::time_point due = Clock::now();
+    const auto lead = static_cast<std::int64_t>(kLeadSeconds * rate_);
+    const auto maxLag = static_cast<std::int64_t>(kMaxLagSeconds * rate_);
+    std::int64_t mixed = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
-      mixer_.mixFloat(block.data(), kMixBlockFrames);
-      due += period;
+      lock.unlock();
       const Clock::time_point now = Clock::now();
-      if (now - due > kMaxLag) due = now;
-      std::this_thread::sleep_until(due);
+      std::int64_t heard = frameAt(now);
+      if (heard - mixed > maxLag) {
+        origin_ = now - (timeOf(mixed) - origin_);
+        mixer_.anchorHeard(mixed, now, true);
+        heard = mixed;
+      }
+      while (mixed < heard + lead) {
+        mixer_.mixFloat(block.data(), kMixBlockFrames);
+        mixed += kMixBlockFrames;
+      }
+      lock.lock();
+      // Until the clock needs another block.
+      wake_.wait_until(lock, timeOf(mixed - lead + kMixBlockFrames), [this] { return quit_; });
     }
   }
 
   Mixer &mixer_;
   const int rate_;
-  std::atomic<bool> quit_{false};
+  Clock::time_point origin_;  // when frame 0 is heard; the mixing thread's after start
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
   std::thread thread_;
 };
 

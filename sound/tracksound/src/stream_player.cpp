@@ -41,12 +41,20 @@ StreamPlayer::~StreamPlayer() {
 void StreamPlayer::startPlaying(int channel) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (endOfFile_ && count_ == 0 && pendingSeek_ < 0) seekTo(0);
+  if (channel_ < 0) heard_.clear();
   channel_ = channel;
+}
+
+// What was mixed ahead is dropped with the channel: the time is where mixing stopped.
+void StreamPlayer::stopPlaying() {
+  channel_ = -1;
+  heard_.clear();
 }
 
 int StreamPlayer::lengthMs() const { return toMs(length_); }
 
-int StreamPlayer::timeMs() const {
+int StreamPlayer::timeMs(std::int64_t heard) const {
+  if (!heard_.empty()) return toMs(static_cast<std::int64_t>(heard_.fileAt(heard)));
   std::lock_guard<std::mutex> lock(mutex_);
   return toMs(position_);
 }
@@ -63,6 +71,7 @@ bool StreamPlayer::setTimeMs(int ms) {
   const std::int64_t frame = std::min(length_, (static_cast<std::int64_t>(ms) * rate_ + 999) / 1000);
   std::lock_guard<std::mutex> lock(mutex_);
   seekTo(frame);
+  heard_.clear();
   return true;
 }
 
@@ -77,9 +86,10 @@ void StreamPlayer::seekTo(std::int64_t frame) {
 }
 
 // Linear interpolation between the frame at the head and the next one.
-void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate) {
+void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame) {
   if (channel_ < 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
+  const double fileStart = static_cast<double>(position_) + fraction_;
   const double step = static_cast<double>(rate_) / mixRate;
   const std::size_t capacity = ringFrames();
   const auto channels = static_cast<std::size_t>(outChannels_);
@@ -101,6 +111,7 @@ void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate) {
       fraction_ -= 1.0;
     }
   }
+  heard_.push({firstFrame, firstFrame + frames, fileStart, static_cast<double>(position_) + fraction_});
   if (draining && count_ == 0) channel_ = -1;  // played to its end
   const bool roomToDecode = capacity - count_ >= kDecodeFrames;
   lock.unlock();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "play_timeline.h"
 
 namespace tracksound {
 
@@ -26,14 +27,15 @@ class StreamPlayer {
   int channel() const { return channel_; }
   // From the current position; from the start when it had played to its end.
   void startPlaying(int channel);
-  void stopPlaying() { channel_ = -1; }
+  void stopPlaying();
   int lengthMs() const;
-  int timeMs() const;
+  // The time heard at output frame `heard`.
+  int timeMs(std::int64_t heard) const;
   bool setTimeMs(int ms);  // false outside 0..length
 
-  // Mixing thread: adds `frames` stereo frames at `mixRate`. Plays silence
-  // (without moving on) when the worker has not caught up.
-  void mixAdd(float *stereo, int frames, int mixRate);
+  // Mixing thread: adds `frames` stereo frames at `mixRate`, heard from output
+  // frame `firstFrame`. Plays silence (without moving on) when the worker has not caught up.
+  void mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame);
 
  private:
   void work();
@@ -47,6 +49,7 @@ class StreamPlayer {
   const std::int64_t length_;
 
   int channel_ = -1;  // mixer's mutex
+  PlayTimeline heard_;  // mixer's mutex
 
   mutable std::mutex mutex_;  // never held during file work
   std::condition_variable wake_;

@@ -1,0 +1,48 @@
+// Exported calls of this library's own: mixing on demand, and where the listener is.
+#include "error_state.h"
+#include "library.h"
+#include "tracksound.h"
+
+using namespace tracksound;
+
+extern "C" {
+
+int TRACKSOUND_Render(short *stereo, int frames) {
+  return guarded<int>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> int {
+    Library &lib = library();
+    Output *output = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(lib.lifecycle);
+      if (!lib.output) return fail(FSOUND_ERR_UNINITIALIZED, -1);
+      if (lib.outputType != TRACKSOUND_OUTPUT_MANUAL || stereo == nullptr || frames < 0)
+        return fail(FSOUND_ERR_INVALID_PARAM, -1);
+      output = lib.output.get();
+      ++lib.rendering;  // FSOUND_Close waits for this call
+    }
+    struct Done {
+      Library &lib;
+      ~Done() {
+        {
+          std::lock_guard<std::mutex> lock(lib.lifecycle);
+          --lib.rendering;
+        }
+        lib.renderingDone.notify_all();
+      }
+    } done{lib};
+    // Callbacks run on this thread, outside every lock, as on a mixing thread.
+    return output->render(stereo, frames);
+  });
+}
+
+long long TRACKSOUND_GetHeardFrame(void) {
+  return guarded<long long>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> long long {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
+    if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, -1LL);
+    return lib.mixer.heardFrame();
+  });
+}
+
+long long TRACKSOUND_GetCallbackFrame(void) { return callbackHeardFrame(); }
+
+}  // extern "C"

@@ -1,0 +1,38 @@
+// No device, no thread, no clock: the caller mixes on demand, and the listener
+// is exactly at the end of what was rendered. For making a recording frame by frame.
+#include <chrono>
+
+#include "mixer.h"
+#include "output.h"
+
+namespace tracksound {
+namespace {
+
+class ManualOutput final : public Output {
+ public:
+  ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
+    mixer_.setRate(rate);
+    mixer_.setMixAheadUnheard(false);
+  }
+  int rate() const override { return rate_; }
+
+  int render(std::int16_t *stereo, int frames) override {
+    mixer_.mixS16(stereo, frames);
+    rendered_ += frames;
+    mixer_.anchorHeard(rendered_, std::chrono::steady_clock::now(), false);
+    return frames;
+  }
+
+ private:
+  Mixer &mixer_;
+  const int rate_;
+  std::int64_t rendered_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openManualOutput(Mixer &mixer, int rate) {
+  return std::make_unique<ManualOutput>(mixer, rate);
+}
+
+}  // namespace tracksound
