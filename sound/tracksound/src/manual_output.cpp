@@ -13,6 +13,7 @@ class ManualOutput final : public Output {
   ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
     mixer_.setRate(rate);
     mixer_.setMixAheadUnheard(false);
+    mixer_.setWaitForDecoders(true);
   }
   int rate() const override { return rate_; }
 

@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kTriggerReserve = 1024;
 
 thread_local std::int64_t runningCallbackFrame = -1;
+thread_local bool mixing = false;
 
 template <typename T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
@@ -66,6 +67,11 @@ void Mixer::setMixAheadUnheard(bool unheard) {
   mixAheadUnheard_ = unheard;
 }
 
+void Mixer::setWaitForDecoders(bool wait) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  waitForDecoders_ = wait;
+}
+
 void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running) {
   std::lock_guard<std::mutex> lock(mutex_);
   clock_.anchor(frame, when, running);
@@ -93,12 +99,18 @@ void Mixer::startModule(ModulePlayer &module) {
   }
 }
 
+bool Mixer::onMixingThread() { return mixing; }
+
 void Mixer::mixFloat(float *stereo, int frames) {
+  struct Mixing {
+    bool outer = !mixing;
+    Mixing() { mixing = true; }
+    ~Mixing() { mixing = !outer; }
+  } scope;
   for (int done = 0; done < frames;) {
     const int n = std::min(kMixBlockFrames, frames - done);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      mixingThread_ = std::this_thread::get_id();
       try {
         mixBlock(stereo + 2 * done, n);
       } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
@@ -129,7 +141,7 @@ void Mixer::mixBlock(float *stereo, int frames) {
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   const std::int64_t heardFrom = clock_.mixedFrames();
-  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom);
+  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom, waitForDecoders_);
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
   // The history wraps at most once per block: two straight runs, no test per frame.
   const auto total = static_cast<std::size_t>(frames);

@@ -71,6 +71,9 @@ class Mixer {
   // Whether frames mixed but not yet heard may be mixed again: only where nobody
   // hears them. Set by the output before its thread starts.
   void setMixAheadUnheard(bool unheard);
+  // Whether a stream whose decoder is behind is waited for, rather than played
+  // as silence: only where no device must be kept up with.
+  void setWaitForDecoders(bool wait);
 
   // Outputs tell where the listener is: `frame` heard at `when`, moving on with
   // the clock while `running`. Takes the lock.
@@ -112,8 +115,8 @@ class Mixer {
   void takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
                std::vector<std::unique_ptr<StreamPlayer>> &streams);
 
-  // Whether the caller is the thread that mixes (and runs callbacks). Caller holds mutex().
-  bool onMixingThread() const { return std::this_thread::get_id() == mixingThread_; }
+  // Whether the caller is mixing right now, or running a callback from the mix.
+  static bool onMixingThread();
 
   // The last kSpectrumWindow mixed mono samples, oldest first.
   void copyHistory(float *out) const;
@@ -126,13 +129,13 @@ class Mixer {
   std::condition_variable callbackDone_;
   int rate_ = 44100;
   bool mixAheadUnheard_ = false;
+  bool waitForDecoders_ = false;
   HeardClock clock_;
   std::vector<std::unique_ptr<ModulePlayer>> modules_;
   std::vector<std::unique_ptr<StreamPlayer>> streams_;
   std::vector<InstrumentTrigger> triggers_;  // collected by the last block
   std::size_t nextTrigger_ = 0;
   ModulePlayer *runningCallbackOf_ = nullptr;
-  std::thread::id mixingThread_;
   std::array<float, kSpectrumWindow> history_{};
   std::size_t historyPos_ = 0;
   std::vector<float> scratch_;  // one module's block before it is summed

@@ -58,6 +58,7 @@ class SdlOutput final : public Output {
             static_cast<std::int64_t>(measuredLatencyMs()) * rate_ / 1000;
     mixer_.setRate(rate_);
     mixer_.setMixAheadUnheard(false);
+    mixer_.setWaitForDecoders(false);
     mixer_.anchorHeard(0, std::chrono::steady_clock::now(), false);
     SDL_PauseAudio(0);
     return true;

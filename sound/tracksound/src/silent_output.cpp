@@ -28,6 +28,7 @@ class SilentOutput final : public Output {
   SilentOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
     mixer_.setRate(rate);
     mixer_.setMixAheadUnheard(true);
+    mixer_.setWaitForDecoders(false);
     origin_ = Clock::now();
     mixer_.anchorHeard(0, origin_, true);
     thread_ = std::thread([this] { run(); });

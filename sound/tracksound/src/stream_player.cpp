@@ -35,6 +35,7 @@ StreamPlayer::~StreamPlayer() {
     quit_ = true;
   }
   wake_.notify_all();
+  filled_.notify_all();
   worker_.join();
 }
 
@@ -86,16 +87,23 @@ void StreamPlayer::seekTo(std::int64_t frame) {
 }
 
 // Linear interpolation between the frame at the head and the next one.
-void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame) {
+void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame, bool waitForDecoder) {
   if (channel_ < 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   const double fileStart = static_cast<double>(position_) + fraction_;
   const double step = static_cast<double>(rate_) / mixRate;
   const std::size_t capacity = ringFrames();
   const auto channels = static_cast<std::size_t>(outChannels_);
-  const bool draining = endOfFile_ && pendingSeek_ < 0;
-  for (int i = 0; i < frames && count_ > 0; ++i) {
-    if (count_ < 2 && !draining) break;  // the worker is behind: silence, time stands still
+  bool draining = endOfFile_ && pendingSeek_ < 0;
+  for (int i = 0; i < frames; ++i) {
+    if (count_ < 2 && !draining) {
+      if (!waitForDecoder) break;  // the worker is behind: silence, time stands still
+      wake_.notify_one();
+      filled_.wait(lock, [&] { return count_ >= 2 || (endOfFile_ && pendingSeek_ < 0) || quit_; });
+      draining = endOfFile_ && pendingSeek_ < 0;
+      if (count_ < 2 && !draining) break;
+    }
+    if (count_ == 0) break;
     const float *a = &ring_[head_ * channels];
     const float *b = count_ >= 2 ? &ring_[((head_ + 1) % capacity) * channels] : a;
     const auto t = static_cast<float>(fraction_);
@@ -135,7 +143,10 @@ void StreamPlayer::work() {
       lock.unlock();
       const bool ok = decoder_->seek(frame);
       lock.lock();
-      if (generation == generation_ && !ok) endOfFile_ = true;
+      if (generation == generation_ && !ok) {
+        endOfFile_ = true;
+        filled_.notify_all();
+      }
       continue;
     }
     if (endOfFile_ || capacity - count_ < kDecodeFrames) {
@@ -162,6 +173,7 @@ void StreamPlayer::work() {
     if (generation != generation_ || pendingSeek_ >= 0) continue;  // a seek made this block stale
     if (n == 0) {
       endOfFile_ = true;
+      filled_.notify_all();
       continue;
     }
     for (std::size_t f = 0; f < n; ++f) {
@@ -169,6 +181,7 @@ void StreamPlayer::work() {
       std::copy_n(&folded[f * outChannels], outChannels, &ring_[slot * outChannels]);
     }
     count_ += n;
+    filled_.notify_all();
   }
 }
 

@@ -34,8 +34,9 @@ class StreamPlayer {
   bool setTimeMs(int ms);  // false outside 0..length
 
   // Mixing thread: adds `frames` stereo frames at `mixRate`, heard from output
-  // frame `firstFrame`. Plays silence (without moving on) when the worker has not caught up.
-  void mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame);
+  // frame `firstFrame`. When the worker has not caught up, plays silence (without
+  // moving on), or waits for it where `waitForDecoder` (no device to keep up with).
+  void mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame, bool waitForDecoder);
 
  private:
   void work();
@@ -53,6 +54,7 @@ class StreamPlayer {
 
   mutable std::mutex mutex_;  // never held during file work
   std::condition_variable wake_;
+  std::condition_variable filled_;  // the worker added frames or reached the end
   std::vector<float> ring_;
   std::size_t head_ = 0;  // first stored frame
   std::size_t count_ = 0; // stored frames

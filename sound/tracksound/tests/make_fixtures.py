@@ -66,6 +66,29 @@ def callback_song(xm):
     return song
 
 
+def tempo_changes_song(xm):
+    """Rows whose lengths change as it plays: speed and BPM set mid-song (F), a
+    pattern delay (EE2), a pattern break (D) and a BPM that divides no rate evenly."""
+    song = xm.Song(name="tempo changes", channels=2, tempo=4, bpm=137)
+    song.add_instrument(tone_instrument(xm))
+    speed_or_bpm, extended, pattern_break = 0x0F, 0x0E, 0x0D
+    a = xm.Pattern(rows=24, channels=2)
+    for row in range(0, 24, 3):
+        a.set(row, 0, note=xm.note("C-4") + row % 12, instrument=1)
+    a.set(5, 1, effect=speed_or_bpm, param=2)       # speed 2
+    a.set(9, 1, effect=speed_or_bpm, param=0xB3)    # 179 BPM
+    a.set(12, 1, effect=extended, param=0xE2)       # this row lasts three times as long
+    a.set(15, 1, effect=speed_or_bpm, param=5)
+    a.set(18, 1, effect=pattern_break, param=0x04)  # on to row 4 of the next pattern
+    b = xm.Pattern(rows=12, channels=2)
+    b.set(0, 0, note=xm.note("E-4"), instrument=1)
+    b.set(6, 1, effect=speed_or_bpm, param=0x61)    # 97 BPM
+    song.add_pattern(a)
+    song.add_pattern(b)
+    song.order = [0, 1, 0]
+    return song
+
+
 def steady_song(xm):
     """A note held forever at constant level, for reading the output's volume."""
     song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
@@ -98,6 +121,7 @@ def main(tools_dir, out):
     tempo_song(xm).write(j("tempo.xm"))
     callback_song(xm).write(j("callbacks.xm"))
     steady_song(xm).write(j("steady.xm"))
+    tempo_changes_song(xm).write(j("tempo_changes.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
