@@ -3,12 +3,15 @@
 #include "display.h"
 #include "frame_loop.h"
 #include "music.h"
+#include "process_guards.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 
 int main(int, char **) {
+  reopenStandardDescriptors();
+  keepTerminationSignalsFatal();
   // Lines appear as they happen even when the output is a pipe or a log.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

@@ -1,8 +1,13 @@
 #include "texture.h"
 
+#include "png_layout.h"
+
 #include <SDL.h>
 #include <SDL_endian.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,14 +38,20 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // SDL_image's PNG reader ignores short reads and parses its stale buffer again, so a cut-off
 // file could be read forever. Past the end this source gives 0xFF bytes, which no chunk
-// length allows, so the decoder stops with an error instead.
+// length allows, so the decoder stops with an error instead. It gives a few of them a read,
+// enough for a chunk's length, type or CRC: a chunk claiming more than the file holds would
+// otherwise have all of its buffer filled, gigabytes for a file of a few bytes.
+constexpr size_t kMostPaddingPerRead = 16;
+
 SDL_RWops *fileOf(SDL_RWops *padded) { return static_cast<SDL_RWops *>(padded->hidden.unknown.data1); }
 
 int readPadded(SDL_RWops *padded, void *area, int size, int count) {
   const int got = std::max(SDL_RWread(fileOf(padded), area, size, count), 0);
-  if (size > 0 && got < count)
+  if (size > 0 && got < count) {
+    const size_t missing = static_cast<size_t>(count - got) * static_cast<size_t>(size);
     std::memset(static_cast<unsigned char *>(area) + static_cast<size_t>(got) * static_cast<size_t>(size), 0xFF,
-                static_cast<size_t>(count - got) * static_cast<size_t>(size));
+                std::min(missing, kMostPaddingPerRead));
+  }
   return got;
 }
 int seekPadded(SDL_RWops *padded, int offset, int whence) { return SDL_RWseek(fileOf(padded), offset, whence); }
@@ -91,6 +102,44 @@ std::string format(const char *pattern, int a, int b = 0) {
   char line[160];
   std::snprintf(line, sizeof line, pattern, a, b);
   return line;
+}
+
+struct FileClose {
+  void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+
+// A reason of the loader's own, given as the image library gives its reasons. No system error
+// is left behind: the caller would report that instead.
+SDL_Surface *refuse(const char *reason) {
+  IMG_SetError("%s", reason);
+  errno = 0;
+  return nullptr;
+}
+
+// The descriptor of a regular file and its size, or -1 with the reason in errno or, for other kinds of
+// file, in IMG_GetError(). Opened without waiting: a FIFO would hold the open until some
+// writer came. Directories keep the system's reason, as reading one would give it.
+int openRegularFile(const char *path, uint64_t &size) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) return -1;
+  struct stat about {};
+  int error = 0;
+  if (fstat(fd, &about) != 0)
+    error = errno;
+  else if (S_ISDIR(about.st_mode))
+    error = EISDIR;
+  else if (S_ISREG(about.st_mode)) {
+    size = static_cast<uint64_t>(about.st_size);
+    return fd;
+  }
+  close(fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  refuse("Not a regular file");
+  return -1;
 }
 
 }  // namespace
@@ -154,9 +203,7 @@ bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination) {
   return true;
 }
 
-SDL_Surface *decodeImage(const char *path) {
-  SDL_RWops *file = SDL_RWFromFile(path, "rb");
-  if (file == nullptr) return nullptr;
+SDL_RWops *paddedSource(SDL_RWops *file) {
   SDL_RWops *padded = SDL_AllocRW();
   if (padded == nullptr) {
     SDL_RWclose(file);
@@ -167,6 +214,29 @@ SDL_Surface *decodeImage(const char *path) {
   padded->write = writeNothing;
   padded->close = closePadded;
   padded->hidden.unknown.data1 = file;
+  return padded;
+}
+
+SDL_Surface *decodeImage(const char *path) {
+  uint64_t size = 0;
+  const int fd = openRegularFile(path, size);
+  if (fd == -1) return nullptr;
+  FilePtr stream(fdopen(fd, "rb"));
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  const std::string problem = pngLayoutProblem(stream.get(), size);
+  if (!problem.empty()) return refuse(problem.c_str());
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return nullptr;
+
+  SDL_RWops *file = SDL_RWFromFP(stream.get(), 1);
+  if (file == nullptr) return nullptr;
+  stream.release();
+  SDL_RWops *padded = paddedSource(file);
+  if (padded == nullptr) return nullptr;
   // The file name's extension, as IMG_Load passes it: some formats are only known by it.
   const char *dot = std::strrchr(path, '.');
   std::string type = dot != nullptr ? dot + 1 : "";

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct SDL_Surface;
+struct SDL_RWops;
 
 // Decodes the image, uploads it as an RGBA texture (left bound) and returns its name.
 // An unreadable file prints "error loading texture '<path>': <reason>" on stderr and exits 1.
@@ -30,6 +31,14 @@ std::vector<std::string> textureSizeWarnings(int width, int height);
 // False, with the reason in SDL_GetError(), when the surface cannot be converted.
 bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination);
 
-// Decodes an image file as loadTexture does: null, with the reason in IMG_GetError(), when the
-// image library cannot. A cut-off file fails instead of being read on past its end.
+// Decodes an image file as loadTexture does: null, with the reason in errno or, when that is 0,
+// in IMG_GetError(). Only regular files are read, and a FIFO is not waited on. A PNG's layout is
+// checked first (pngLayoutProblem): a file claiming more than it holds or more than a surface
+// takes fails before anything is allocated for it. A cut-off file fails instead of being read
+// on past its end.
 SDL_Surface *decodeImage(const char *path);
+
+// The source decodeImage reads through, over an open file that it takes over (null, the file
+// closed, when out of memory). Past the file's end each read gets its first few bytes as 0xFF,
+// which no PNG chunk length allows, and the rest of its buffer untouched.
+SDL_RWops *paddedSource(SDL_RWops *file);

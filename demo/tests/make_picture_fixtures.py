@@ -5,6 +5,8 @@ OUTDIR/loader/NAME.png   decoder inputs of every kind, each with NAME.rgb beside
                          8-bit R, G, B the picture holds, top row first (what the texture's
                          colours must be)
 OUTDIR/huge_black_8192x4096.png   100 MB once decoded, for running out of memory
+OUTDIR/hostile/NAME.png  small files that claim more than they hold or than a surface takes,
+                         and the largest sizes a surface does take
 OUTDIR/root/             a working directory for the overlays and fonts: data/tame.png,
                          data/gabber.png, data/font_12x12.png and font_14x16.png, with
                          .rgb files for the first three
@@ -86,6 +88,24 @@ def write_black_png(path, w, h):
     header = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def write_png_chunks(path, w, h, chunks):
+    header = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + b"".join(chunks) + chunk(b"IEND", b""))
+
+
+def hostile_fixtures(out):
+    one_row = chunk(b"IDAT", zlib.compress(bytes(1 + 3 * 4)))
+    # A text chunk whose length says 2 GB, of which the file holds 40 bytes.
+    text = b"tEXt" + b"Comment\0" + b"x" * 32
+    claims = struct.pack(">I", 0x7FFFFFFF) + text + struct.pack(">I", zlib.crc32(text))
+    write_png_chunks(os.path.join(out, "text_claims_2g.png"), 4, 1, [claims, one_row])
+    # Judged by its header alone: one row of data follows it.
+    write_png_chunks(os.path.join(out, "claims_16000x16000.png"), 16000, 16000, [one_row])
+    for w, h in ((16383, 2), (16384, 2), (2, 65535), (2, 65536)):
+        write_black_png(os.path.join(out, f"black_{w}x{h}.png"), w, h)
 
 
 def loader_fixtures(out):
@@ -239,6 +259,8 @@ def main():
     check_8bit_fixtures(os.path.join(out, "loader"))
     root_fixtures(os.path.join(out, "root"))
     write_black_png(os.path.join(out, "huge_black_8192x4096.png"), 8192, 4096)
+    os.makedirs(os.path.join(out, "hostile"), exist_ok=True)
+    hostile_fixtures(os.path.join(out, "hostile"))
 
 
 if __name__ == "__main__":

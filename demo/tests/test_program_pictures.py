@@ -2,6 +2,7 @@
 the end of the run when an image is missing."""
 
 import os
+import shutil
 import subprocess
 import time
 
@@ -9,7 +10,7 @@ import numpy as np
 import pytest
 from PIL import Image, ImageGrab
 
-from demo_program import SOURCE_DIR, display, run_demo  # noqa: F401 (fixtures)
+from demo_program import BUILD_DIR, SOURCE_DIR, display, run_demo  # noqa: F401 (fixtures)
 
 WIDTH, HEIGHT = 640, 480
 # The scroller's line stays below this row and the sprite's quads start lower still.
@@ -105,3 +106,27 @@ def test_missing_image_ends_the_run_with_the_loaders_line(run_demo, tmp_path, mi
     # SDL's disk audio driver announces itself on standard error before.
     assert errors.endswith(line) and errors.count("error loading texture") == 1, errors
     assert output == "Initializing music...\n", "the music starts before the pictures load"
+
+
+def copy_too_wide(path):
+    shutil.copy(BUILD_DIR / "demo" / "picture_fixtures" / "hostile" / "black_16384x2.png", path)
+
+
+# There, but nothing the loader takes: the same end, without waiting on a FIFO for a writer and
+# without the decoder's "Out of memory" for a picture no surface holds.
+UNLOADABLE = {
+    "FIFO": (os.mkfifo, "Not a regular file"),
+    "wider than a surface": (copy_too_wide, "Image too wide: 16384 pixels, a surface holds at most 16383"),
+}
+
+
+@pytest.mark.parametrize("case", UNLOADABLE.values(), ids=UNLOADABLE.keys())
+def test_unloadable_image_ends_the_run_with_the_loaders_line(run_demo, tmp_path, case):
+    make, reason = case
+    work = data_without(tmp_path, "tame.png")
+    make(work / "data" / "tame.png")
+    run = run_demo(cwd=work)
+    status, output, errors, _ = run.finish(timeout=30)
+    assert status == 1
+    assert errors.endswith(f"error loading texture 'data/tame.png': {reason}\n"), errors
+    assert output == "Initializing music...\n"

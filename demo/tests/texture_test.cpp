@@ -5,9 +5,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,5 +172,135 @@ TEST_P(DecodedPng, GivesItsColoursWithTheKeyedAlpha) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DecodedPng, testing::ValuesIn(loaderFixtures()),
                          [](const testing::TestParamInfo<LoaderFixture> &info) { return std::string(info.param.name); });
+
+// A long read past the end costs the memory it touches: only a chunk header's worth is padded,
+// while reads that size keep getting 0xFF throughout.
+TEST(PaddedSource, PadsAFewBytesOfEachReadPastTheEnd) {
+  const unsigned char bytes[] = {'a', 'b', 'c'};
+  SDL_RWops *source = paddedSource(SDL_RWFromConstMem(bytes, sizeof bytes));
+  ASSERT_NE(source, nullptr);
+  Bytes head(8, 0xAA);
+  EXPECT_EQ(SDL_RWread(source, head.data(), 1, 8), 3);
+  EXPECT_EQ(head, (Bytes{'a', 'b', 'c', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  Bytes crc(4, 0xAA);
+  EXPECT_EQ(SDL_RWread(source, crc.data(), 4, 1), 0);
+  EXPECT_EQ(crc, Bytes(4, 0xFF));
+
+  Bytes area(1 << 20, 0xAA);
+  EXPECT_EQ(SDL_RWread(source, area.data(), static_cast<int>(area.size()), 1), 0);
+  EXPECT_EQ(area[0], 0xFF);
+  const size_t touched = static_cast<size_t>(std::find(area.begin(), area.end(), 0xAA) - area.begin());
+  EXPECT_LE(touched, 64u);
+  EXPECT_EQ(std::count(area.begin(), area.end(), 0xAA), static_cast<long>(area.size() - touched));
+  SDL_RWclose(source);
+}
+
+// What decodeImage says of a file ("WxH", or its reason), decoded in a child process of its own
+// with a deadline, and how much more memory the child held at most than when it started.
+struct ChildDecode {
+  std::string said;
+  long grownKb = 0;
+  bool exited = false;
+};
+
+constexpr unsigned kDecodeDeadlineSeconds = 20;
+// Far below what the refused files would cost: 96 MB to gigabytes.
+constexpr long kMostDecodeGrowthKb = 32 * 1024;
+
+std::string decodeResult(const char *path) {
+  errno = 0;
+  SDL_Surface *image = decodeImage(path);
+  if (image != nullptr) {
+    const std::string size = std::to_string(image->w) + "x" + std::to_string(image->h);
+    SDL_FreeSurface(image);
+    return size;
+  }
+  return errno != 0 ? std::strerror(errno) : IMG_GetError();
+}
+
+ChildDecode decodeInChild(const std::string &path) {
+  ChildDecode result;
+  int channel[2];
+  if (pipe(channel) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    alarm(kDecodeDeadlineSeconds);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::string said = decodeResult(path.c_str());
+    getrusage(RUSAGE_SELF, &after);
+    const std::string message = std::to_string(after.ru_maxrss - before.ru_maxrss) + " " + said;
+    const bool written = write(channel[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+    _exit(written ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(channel[0]);
+    return result;
+  }
+  std::string message;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(channel[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const size_t space = message.find(' ');
+  if (space != std::string::npos) {
+    result.grownKb = std::stol(message.substr(0, space));
+    result.said = message.substr(space + 1);
+  }
+  return result;
+}
+
+struct HostileCase {
+  const char *file;  // under picture_fixtures/hostile
+  const char *said;
+};
+std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.file; }
+
+class HostilePng : public testing::TestWithParam<HostileCase> {};
+
+// Refused from the file's layout before the decoder allocates for it, in the words the loader
+// prints; the largest sizes a surface takes still decode.
+TEST_P(HostilePng, IsJudgedBeforeDecodingAndCostsLittle) {
+  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/hostile/" + GetParam().file;
+  const ChildDecode decoded = decodeInChild(path);
+  ASSERT_TRUE(decoded.exited) << "killed, or past its deadline";
+  EXPECT_EQ(decoded.said, GetParam().said);
+  EXPECT_LT(decoded.grownKb, kMostDecodeGrowthKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostilePng,
+    testing::Values(
+        // A chunk's length beyond the file: the decoder's own words for a file cut short.
+        HostileCase{"text_claims_2g.png", "Error reading the PNG file."},
+        HostileCase{"claims_16000x16000.png",
+                    "Image too large: 16000 x 16000 pixels, the loader takes at most 33554432"},
+        HostileCase{"black_16384x2.png", "Image too wide: 16384 pixels, a surface holds at most 16383"},
+        HostileCase{"black_2x65536.png", "Image too tall: 65536 pixels, a surface holds at most 65535"},
+        HostileCase{"black_16383x2.png", "16383x2"}, HostileCase{"black_2x65535.png", "2x65535"}),
+    [](const testing::TestParamInfo<HostileCase> &info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
+
+// Opening a FIFO for reading would wait for a writer for ever.
+TEST(DecodeImage, RefusesAFifoWithoutWaiting) {
+  const std::string path = testing::TempDir() + "picture-" + std::to_string(getpid()) + ".png";
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  const ChildDecode decoded = decodeInChild(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(decoded.exited) << "killed, or past its deadline";
+  EXPECT_EQ(decoded.said, "Not a regular file");
+}
 
 }  // namespace
