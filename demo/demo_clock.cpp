@@ -8,11 +8,26 @@ namespace {
 constexpr double kSecondsPerTick = static_cast<double>(0.001f);
 
 double clockOrigin = 0.0;
+int stepsPerSecond = 0;  // 0: the real clock
+long steps = 0;
 
 double tickSeconds() { return static_cast<double>(SDL_GetTicks()) * kSecondsPerTick; }
 
 }  // namespace
 
-double demoTime() { return tickSeconds() - clockOrigin; }
+double demoTime() {
+  if (stepsPerSecond > 0) return static_cast<double>(steps) / stepsPerSecond;
+  return tickSeconds() - clockOrigin;
+}
 
-void resetDemoTime() { clockOrigin = tickSeconds(); }
+void resetDemoTime() {
+  clockOrigin = tickSeconds();
+  steps = 0;
+}
+
+void useSteppedClock(int framesPerSecond) {
+  stepsPerSecond = framesPerSecond;
+  steps = 0;
+}
+
+void stepDemoClock() { ++steps; }

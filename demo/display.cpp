@@ -38,6 +38,8 @@ void initDisplay() {
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Frames paced by the display where the driver offers it.
+  SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
   // The windowing library's own hiding is all the pointer needs on X11.
   SDL_ShowCursor(SDL_DISABLE);
   if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) failToOpenWindow();

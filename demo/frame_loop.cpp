@@ -58,7 +58,9 @@ std::string captionText(double time) {
 
 double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
 
-void runFrameLoop() {
+void runFrameLoop() { runFrameLoop([] { SDL_GL_SwapBuffers(); }); }
+
+void runFrameLoop(const std::function<void()> &presentFrame) {
   // Built while the music already plays; their textures load here.
   LogoOverlay logo;
   BeatSprite sprite;
@@ -99,7 +101,7 @@ void runFrameLoop() {
 
     // The song's end point: this pass is counted but never shown.
     if (order == kEndOrder && row == kEndRow) break;
-    SDL_GL_SwapBuffers();
+    presentFrame();
     glPopAttrib();
     if (quitRequested) break;
   }

@@ -1,6 +1,7 @@
 // The presentation's frame loop and the rules it applies each pass.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Whether the sprite shows its rest pose for the music position: always in order 1, and
@@ -19,4 +20,6 @@ double fadeLevel(double secondsSinceFadeStart);
 void handleKeyEvents(bool &quitRequested);
 
 // Runs passes until Escape, the end of the fade or the song's end point, then prints the rate.
+// Each finished pass is shown by swapping buffers, or handed to `presentFrame` instead.
 void runFrameLoop();
+void runFrameLoop(const std::function<void()> &presentFrame);

@@ -10,7 +10,6 @@ FMUSIC_MODULE *musicModule = nullptr;
 namespace {
 
 constexpr float kLowestVersion = 3.75f;
-constexpr int kMixRate = 44100;
 constexpr int kSoftwareChannels = 32;
 
 }  // namespace
@@ -26,7 +25,7 @@ void startMusic(const char *path) {
                 static_cast<double>(kLowestVersion));
     std::exit(1);
   }
-  if (!FSOUND_Init(kMixRate, kSoftwareChannels, 0)) {
+  if (!FSOUND_Init(kMusicMixRate, kSoftwareChannels, 0)) {
     std::printf("FMOD init error: %s\n", soundErrorText(FSOUND_GetError()));
     std::exit(1);
   }

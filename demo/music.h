@@ -3,6 +3,9 @@
 
 #include "tracksound.h"
 
+// The rate the song is mixed at.
+constexpr int kMusicMixRate = 44100;
+
 // Null until startMusic has loaded the song; never changes afterwards.
 extern FMUSIC_MODULE *musicModule;
 

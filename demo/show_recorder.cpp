@@ -1,0 +1,56 @@
+#include "show_recorder.h"
+
+#include "demo_clock.h"
+#include "music.h"
+#include "display.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::int64_t kSoundRate = kMusicMixRate;
+
+// Sound frames from the start to the start of picture frame n: whole frames, none lost to rounding.
+std::int64_t soundFramesBefore(long frame, int framesPerSecond) { return frame * kSoundRate / framesPerSecond; }
+
+}  // namespace
+
+ShowRecorder::ShowRecorder(const std::string &path, int framesPerSecond)
+    : path_(path),
+      framesPerSecond_(framesPerSecond),
+      muxer_(path, MuxerFormat{kWindowWidth, kWindowHeight, framesPerSecond, kMusicMixRate}),
+      pixels_(static_cast<std::size_t>(kWindowWidth) * kWindowHeight * 3),
+      started_(std::chrono::steady_clock::now()) {}
+
+void ShowRecorder::presentFrame() {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
+  const auto frames =
+      static_cast<int>(soundFramesBefore(frame_ + 1, framesPerSecond_) - soundFramesBefore(frame_, framesPerSecond_));
+  sound_.resize(2 * static_cast<std::size_t>(frames));
+  if (TRACKSOUND_Render(sound_.data(), frames) != frames)
+    throw std::runtime_error("the sound library did not mix the frame's music");
+  muxer_.add(sound_.data(), frames, pixels_.data());
+  ++frame_;
+  stepDemoClock();
+  if (frame_ % framesPerSecond_ == 0) reportProgress(false);
+}
+
+void ShowRecorder::finish() {
+  muxer_.finish();
+  reportProgress(true);
+}
+
+void ShowRecorder::reportProgress(bool last) {
+  const double shown = static_cast<double>(frame_) / framesPerSecond_;
+  const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  const double speed = real > 0.0 ? shown / real : 0.0;
+  if (last)
+    std::printf("recorded %.2f s of demo time in %.1f s (%.2fx real time) to %s\n", shown, real, speed, path_.c_str());
+  else
+    std::printf("recording: %.0f s of demo time, %.2fx real time\n", shown, speed);
+}
