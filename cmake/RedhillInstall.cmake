@@ -58,13 +58,15 @@ endif()
 string(CONFIGURE "${REDHILL_PYTHON_DIR_CODE}" REDHILL_PYTHON_DIR_CODE @ONLY)
 
 # Installs a module made by redhill_python_module and its type stub side by side; the build
-# keeps its own RPATH into the build folder.
+# keeps its own RPATH into the build folder. mypy reads no single-module stub from a site
+# folder, only a stub package (PEP 561), so the stub goes there once more as <name>-stubs.
 function(redhill_install_python_module name stub)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "${REDHILL_PYTHON_MODULE_RPATH}")
   install(CODE "${REDHILL_PYTHON_DIR_CODE}")
   # Escaped: the folder is read when installing, once the code above has chosen it.
   install(TARGETS ${name} LIBRARY DESTINATION "\${REDHILL_PYTHON_DIR}")
   install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}")
+  install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}/${name}-stubs" RENAME __init__.pyi)
 endfunction()
 
 # An RPATH that reaches the installed libraries from a program installed in `dir`.
