@@ -58,10 +58,10 @@ def installed(deb):
         "folders": {path for path, is_folder in entries.items() if is_folder and os.path.isdir(path)},
         "ldconfig": run(["ldconfig", "-p"], "/", apt_env()),
     }
-    if subprocess.run(["dpkg", "-i", str(deb)], env=apt_env(), capture_output=True).returncode != 0:
-        # Missing dependencies: apt brings them, as it would for a user.
-        run(["apt-get", "-f", "install", "-y", "-q"], "/", apt_env(), timeout=600)
     try:
+        if subprocess.run(["dpkg", "-i", str(deb)], env=apt_env(), capture_output=True).returncode != 0:
+            # Missing dependencies: apt brings them, as it would for a user.
+            run(["apt-get", "-f", "install", "-y", "-q"], "/", apt_env(), timeout=600)
         assert installed_status() == "install ok installed"
         yield before
     finally:
