@@ -9,6 +9,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri libglut-dev
   libopenmpt-dev libsndfile1-dev libmpg123-dev libkissfft-dev
   python3-dev libboost-python-dev python3-pytest python3-numpy python3-pil python3-opengl
+  python3-mypy  # stubtest checks the installed type stubs against the modules
   qemu-user  # runs the tintfix tests on emulated CPUs without AVX2 or AVX-512
   xvfb xauth xdotool x11-utils
   openmpt123 xmp sox libsox-fmt-all ffmpeg flac vorbis-tools lame

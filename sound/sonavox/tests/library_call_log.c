@@ -10,11 +10,12 @@
 
 #include <tracksound.h>
 
-/* The library is usually loaded with the module, privately: look there when nothing follows us. */
+/* The library is usually loaded with the module, privately: look there when nothing follows us.
+ * The loader knows it by its soname (TRACKSOUND_SONAME, from the build). */
 static void *forward(const char *name) {
   void *function = dlsym(RTLD_NEXT, name);
   if (function == NULL) {
-    void *library = dlopen("libtracksound.so", RTLD_LAZY | RTLD_NOLOAD);
+    void *library = dlopen(TRACKSOUND_SONAME, RTLD_LAZY | RTLD_NOLOAD);
     function = library != NULL ? dlsym(library, name) : NULL;
   }
   if (function == NULL) {
