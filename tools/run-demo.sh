@@ -2,8 +2,8 @@
 # Sets up the machine, builds the demo and runs it with the repository root as its working
 # directory (it reads data/ from there).
 #   With a display: the demo in its window.
-#   Without one (DISPLAY unset): the demo on a virtual display, recorded with its music into
-#   demo.mp4 at the repository root (tools/record_demo.py).
+#   Without one (DISPLAY unset): the show recorded frame by frame into demo.mp4 at the
+#   repository root (demo --record), on a virtual display that gives it its GL context.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${REDHILL_BUILD_DIR:-$root/build}"
@@ -17,5 +17,5 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$build/demo/demo"
 fi
 
-# No display: the demo on a virtual display, recorded with its music into a video.
-exec /usr/bin/python3 "$root/tools/record_demo.py" --build-dir "$build" --output "$root/demo.mp4"
+# No display: the show made into a video, in step whatever the machine's load.
+exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$build/demo/demo" --record "$root/demo.mp4"

@@ -1,6 +1,7 @@
 """Runs the built demo as a whole: its own Xvfb display, SDL's disk audio driver, its lines
 as they come, keys sent to its window."""
 
+import contextlib
 import os
 import queue
 import re
@@ -10,6 +11,7 @@ import time
 from pathlib import Path
 
 import numpy as np
+from PIL import Image
 import pytest
 
 SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
@@ -23,12 +25,16 @@ AUDIO_CHANNELS = 2
 # The library asks SDL for 1024-frame buffers; the disk driver should wait one buffer's length.
 DISK_AUDIO_DELAY_MS = 23
 
+WIDTH, HEIGHT = 640, 480
+# Where the sprite's two poses sit in data/gabber.png.
+POSE_COLUMNS = {"rest": 111, "beat": 176}
+
 # The window's title is the demo time with six decimals.
 TITLE_PATTERN = r"^-?[0-9]+\.[0-9]{6}$"
 
 
-@pytest.fixture
-def display():
+@contextlib.contextmanager
+def private_display():
     """A private Xvfb display, so runs in parallel never see each other's windows."""
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
@@ -46,6 +52,12 @@ def display():
     finally:
         server.terminate()
         server.wait(timeout=10)
+
+
+@pytest.fixture
+def display():
+    with private_display() as name:
+        yield name
 
 
 class DemoRun:
@@ -235,3 +247,27 @@ def song_data_but_the_song(tmp_path):
         os.symlink(extra, work / extra.name)
     return work
 
+
+def image_rgb(name):
+    return np.asarray(Image.open(SOURCE_DIR / "data" / name).convert("RGB")).astype(np.int16)
+
+
+def sprite_model(first_column):
+    """The sprite region's colours and where they are determined: black under the shadow's
+    drawn texels, the pose's colours where the sprite itself is drawn."""
+    pose = image_rgb("gabber.png")[71:143, first_column:first_column + 64]
+    colours = np.zeros((HEIGHT, WIDTH, 3), np.int16)
+    known = np.zeros((HEIGHT, WIDTH), bool)
+    for left, top, is_shadow in ((10, 172, True), (7, 169, False)):
+        for uy in range(72):
+            rows = slice(2 * (top + uy), min(2 * (top + uy) + 2, HEIGHT))
+            if rows.start >= HEIGHT:
+                continue
+            for ux in range(64):
+                texel = pose[uy, ux]
+                if not texel.any():
+                    continue  # keyed out: whatever lies below shows
+                cols = slice(2 * (left + ux), 2 * (left + ux) + 2)
+                colours[rows, cols] = 0 if is_shadow else texel
+                known[rows, cols] = True
+    return colours, known

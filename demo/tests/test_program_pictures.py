@@ -8,18 +8,13 @@ import time
 
 import numpy as np
 import pytest
-from PIL import Image, ImageGrab
+from PIL import ImageGrab
 
-from demo_program import BUILD_DIR, SOURCE_DIR, display, run_demo  # noqa: F401 (fixtures)
+from demo_program import (BUILD_DIR, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, display, image_rgb,  # noqa: F401
+                          run_demo, sprite_model)
 
-WIDTH, HEIGHT = 640, 480
 # The scroller's line stays below this row and the sprite's quads start lower still.
 LOGO_ROWS = 150
-POSE_COLUMNS = {"rest": 111, "beat": 176}
-
-
-def image_rgb(name):
-    return np.asarray(Image.open(SOURCE_DIR / "data" / name).convert("RGB")).astype(np.int16)
 
 
 def grab_window(run):
@@ -37,27 +32,6 @@ def logo_model():
     texels = image_rgb("tame.png")[: HEIGHT // 2, : WIDTH // 2]
     colours = texels.repeat(2, axis=0).repeat(2, axis=1)
     return colours, colours.any(axis=2)
-
-
-def sprite_model(first_column):
-    """The sprite region's colours and where they are determined: black under the shadow's
-    drawn texels, the pose's colours where the sprite itself is drawn."""
-    pose = image_rgb("gabber.png")[71:143, first_column:first_column + 64]
-    colours = np.zeros((HEIGHT, WIDTH, 3), np.int16)
-    known = np.zeros((HEIGHT, WIDTH), bool)
-    for left, top, is_shadow in ((10, 172, True), (7, 169, False)):
-        for uy in range(72):
-            rows = slice(2 * (top + uy), min(2 * (top + uy) + 2, HEIGHT))
-            if rows.start >= HEIGHT:
-                continue
-            for ux in range(64):
-                texel = pose[uy, ux]
-                if not texel.any():
-                    continue  # keyed out: whatever lies below shows
-                cols = slice(2 * (left + ux), 2 * (left + ux) + 2)
-                colours[rows, cols] = 0 if is_shadow else texel
-                known[rows, cols] = True
-    return colours, known
 
 
 def data_without(tmp_path, missing, with_root_pictures=True):

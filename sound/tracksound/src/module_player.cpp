@@ -16,7 +16,7 @@ constexpr std::uint8_t kVolumeTonePortamento = 11;
 
 // A row's start is found by rendering the frames around its expected start in
 // steps this small: the position heard is late by less than a step.
-constexpr std::size_t kFineStep = 8;
+constexpr std::size_t kFineStep = 1;
 constexpr std::int64_t kFineZone = 32;
 
 bool underTonePortamento(std::uint8_t effect, std::uint8_t volumeEffect) {
@@ -24,11 +24,11 @@ bool underTonePortamento(std::uint8_t effect, std::uint8_t volumeEffect) {
          volumeEffect == kVolumeTonePortamento;
 }
 
-// A tick lasts 2.5 s / BPM, rounded to whole frames: exact for the classic
+// A tick lasts 2.5 s / BPM in whole frames, rounded down: exact for the classic
 // tempo mode, near enough for the others.
 std::int64_t tickFrames(int rate, int tempo) {
   if (tempo <= 0) return 0;
-  return (static_cast<std::int64_t>(rate) * 5 + tempo) / (2 * static_cast<std::int64_t>(tempo));
+  return static_cast<std::int64_t>(rate) * 5 / (2 * static_cast<std::int64_t>(tempo));
 }
 
 }  // namespace

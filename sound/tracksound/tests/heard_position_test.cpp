@@ -14,8 +14,9 @@
 namespace tracksound_test {
 namespace {
 
-// Rows are placed no later than this many frames after they start, never before.
-constexpr std::int64_t kRowLateness = 8;
+// Rows are placed on the frame they start on, never before: the position reported
+// is the row of the last frame heard.
+constexpr std::int64_t kRowLateness = 0;
 
 struct Position {
   int order;
@@ -114,8 +115,8 @@ TEST_P(HeardRows, ChangeWithinAFewFramesOfTheirStart) {
   ASSERT_TRUE(FMUSIC_PlaySong(mod));
   for (std::size_t i = 1; i < truth.rows(); ++i) {
     const std::int64_t start = truth.start(i);
-    if (start - 1 > rendered) render(static_cast<int>(start - 1 - rendered));
-    const Position before = positionOf(mod);
+    if (start > rendered) render(static_cast<int>(start - rendered));
+    const Position before = positionOf(mod);  // all but the row's first frame heard
     render(static_cast<int>(kRowLateness + 1));
     EXPECT_EQ(before, truth.at(start - 1)) << "row " << i << " is not reported early";
     EXPECT_EQ(positionOf(mod), truth.at(start)) << "row " << i << " is reported within " << kRowLateness << " frames";
