@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -208,6 +209,52 @@ TEST_F(DiskOutput, NoUsableDeviceFailsWithItsCode) {
   EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INIT);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   EXPECT_TRUE(FSOUND_Init(kRate, 32, 0)) << "a failed init leaves the library ready to try again";
+}
+
+// What is heard lags what SDL was handed by what it and the device hold, plus the latency a user
+// measured; between buffers it moves on with the clock, not in buffer steps.
+class HeardThroughSdl : public DiskOutput {
+ protected:
+  // Seconds from start-up until the listener first hears something.
+  double secondsUntilHeard(const char *latencyMs) {
+    if (latencyMs == nullptr)
+      unsetenv("TRACKSOUND_LATENCY_MS");
+    else
+      setenv("TRACKSOUND_LATENCY_MS", latencyMs, 1);
+    const auto started = Clock::now();
+    start();
+    unsetenv("TRACKSOUND_LATENCY_MS");
+    EXPECT_TRUE(waitFor([] { return TRACKSOUND_GetHeardFrame() > 0; }, 10.0));
+    const double seconds = secondsSince(started);
+    FSOUND_Close();
+    return seconds;
+  }
+};
+
+TEST_F(HeardThroughSdl, StartsLaterByTheMeasuredLatency) {
+  const double plain = secondsUntilHeard(nullptr);
+  EXPECT_GE(plain, 2 * 1024.0 / kRate - 0.005) << "two buffers are held";
+  EXPECT_NEAR(secondsUntilHeard("600") - plain, 0.6, 0.15);
+  EXPECT_NEAR(secondsUntilHeard("not a number") - plain, 0.0, 0.15) << "ignored";
+}
+
+TEST_F(HeardThroughSdl, MovesSmoothlyNeverBackwardsAndBehindWhatWasWritten) {
+  start();
+  ASSERT_TRUE(waitFor([] { return TRACKSOUND_GetHeardFrame() > 0; }, 10.0));
+  std::vector<long long> seen;
+  const auto started = Clock::now();
+  while (secondsSince(started) < 0.5) {
+    const long long heard = TRACKSOUND_GetHeardFrame();
+    EXPECT_LE(heard, fileSize() / 4) << "never past what reached the device";
+    if (!seen.empty()) {
+      EXPECT_GE(heard, seen.back());
+    }
+    seen.push_back(heard);
+    sleepSeconds(0.001);
+  }
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  // 0.5 s is about 22 device buffers; a position in buffer steps would take about that many values.
+  EXPECT_GT(seen.size(), 100u);
 }
 
 }  // namespace
