@@ -33,17 +33,18 @@ bool contains(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
 
 void HeardClock::reset() { *this = HeardClock{}; }
 
-void HeardClock::anchor(std::int64_t frame, Clock::time_point when, bool running) {
+void HeardClock::anchor(std::int64_t frame, Clock::time_point when, bool running, std::int64_t maxAhead) {
   anchorFrame_ = frame;
   anchorTime_ = when;
   running_ = running;
+  maxAhead_ = maxAhead;
 }
 
 std::int64_t HeardClock::heardFrame(int rate) const {
   std::int64_t frame = anchorFrame_;
   if (running_) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - anchorTime_).count();
-    frame += static_cast<std::int64_t>(std::max(elapsed, 0.0) * rate);
+    frame += std::min(static_cast<std::int64_t>(std::max(elapsed, 0.0) * rate), maxAhead_);
   }
   frame = std::max(std::min(frame, mixed_), floor_);
   floor_ = frame;
@@ -72,9 +73,10 @@ void Mixer::setWaitForDecoders(bool wait) {
   waitForDecoders_ = wait;
 }
 
-void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running) {
+void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running,
+                        std::int64_t maxAhead) {
   std::lock_guard<std::mutex> lock(mutex_);
-  clock_.anchor(frame, when, running);
+  clock_.anchor(frame, when, running, maxAhead);
 }
 
 void Mixer::stopModule(ModulePlayer &module) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,7 +38,9 @@ class HeardClock {
   using Clock = std::chrono::steady_clock;
 
   void reset();
-  void anchor(std::int64_t frame, Clock::time_point when, bool running);
+  // The listener is at `frame` at `when`; while `running` it moves on with the
+  // clock, but never more than `maxAhead` frames past `frame`.
+  void anchor(std::int64_t frame, Clock::time_point when, bool running, std::int64_t maxAhead);
   void mixed(int frames) { mixed_ += frames; }
   std::int64_t mixedFrames() const { return mixed_; }
   // Never beyond what was mixed, never backwards.
@@ -48,6 +51,7 @@ class HeardClock {
   std::int64_t anchorFrame_ = 0;
   Clock::time_point anchorTime_{};
   bool running_ = false;
+  std::int64_t maxAhead_ = 0;
   mutable std::int64_t floor_ = 0;
 };
 
@@ -76,8 +80,9 @@ class Mixer {
   void setWaitForDecoders(bool wait);
 
   // Outputs tell where the listener is: `frame` heard at `when`, moving on with
-  // the clock while `running`. Takes the lock.
-  void anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running);
+  // the clock while `running`, up to `maxAhead` frames further. Takes the lock.
+  void anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running,
+                   std::int64_t maxAhead = std::numeric_limits<std::int64_t>::max());
   // Caller holds mutex().
   std::int64_t heardFrame() const { return clock_.heardFrame(rate_); }
   std::int64_t mixedFrames() const { return clock_.mixedFrames(); }

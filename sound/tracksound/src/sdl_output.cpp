@@ -2,7 +2,8 @@
 // What is heard lags what was handed over by what SDL and the device still hold:
 // the buffer just filled, which SDL is about to write, and about one more in the
 // device (SDL 1.2 asks drivers for two periods of the granted size), plus a
-// latency the user measured, in TRACKSOUND_LATENCY_MS.
+// latency the user measured, in TRACKSOUND_LATENCY_MS. Between buffers the
+// listener moves on with the clock, for at most one buffer.
 #include <SDL.h>
 
 #include <chrono>
@@ -71,7 +72,8 @@ class SdlOutput final : public Output {
   void fill(std::int16_t *stereo, int frames) {
     mixer_.mixS16(stereo, frames);
     handed_ += frames;
-    mixer_.anchorHeard(handed_ - held_, std::chrono::steady_clock::now(), true);
+    // Not past the device's frames: SDL's own buffer is this one, still to be written.
+    mixer_.anchorHeard(handed_ - held_, std::chrono::steady_clock::now(), true, frames);
   }
 
   Mixer &mixer_;

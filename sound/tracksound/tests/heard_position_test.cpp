@@ -179,7 +179,7 @@ TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
   std::vector<float> block(2 * 1000);
   for (std::int64_t mixed = 1000; mixed < truth.frames(); mixed += 1000) {
     mixer.mixFloat(block.data(), 1000);
-    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false);
+    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
     std::lock_guard<std::mutex> lock(mixer.mutex());
     const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
     ASSERT_EQ(mixer.heardFrame(), heard);
@@ -198,14 +198,18 @@ TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
   tracksound::HeardClock clock;
   clock.mixed(kRate);
   const Clock::time_point start = Clock::now();
-  clock.anchor(0, start - std::chrono::milliseconds(250), true);
+  clock.anchor(0, start - std::chrono::milliseconds(250), true, kRate);
   const std::int64_t quarter = clock.heardFrame(kRate);
   EXPECT_GE(quarter, kRate / 4);
   EXPECT_LT(quarter, kRate / 4 + static_cast<std::int64_t>(secondsSince(start) * kRate) + 1);
-  clock.anchor(0, start - std::chrono::seconds(5), true);
+  clock.anchor(0, start - std::chrono::seconds(5), true, 2 * kRate);
   EXPECT_EQ(clock.heardFrame(kRate), kRate) << "not past what was mixed";
-  clock.anchor(100, Clock::now(), false);
-  EXPECT_EQ(clock.heardFrame(kRate), kRate) << "not backwards";
+  clock.anchor(kRate, Clock::now(), false, 0);
+  clock.mixed(kRate);
+  clock.anchor(kRate + 10, start - std::chrono::seconds(5), true, 100);
+  EXPECT_EQ(clock.heardFrame(kRate), kRate + 110) << "not further ahead of its anchor than allowed";
+  clock.anchor(100, Clock::now(), false, 0);
+  EXPECT_EQ(clock.heardFrame(kRate), kRate + 110) << "not backwards";
 }
 
 // The silent output's listener is its clock: each row changes when it is due.
