@@ -703,9 +703,15 @@ def test_mixing_goes_on_while_a_callable_holds_the_interpreter(system, load_song
 
     def hold(instrument):
         if not delivered:
-            end = time.monotonic() + 1.0
-            while time.monotonic() < end:
-                orders_seen.add(sound.getOrder())
+            # Left alone, the interpreter would hand itself to a waiting thread every 5 ms.
+            interval = sys.getswitchinterval()
+            sys.setswitchinterval(10.0)
+            try:
+                end = time.monotonic() + 1.0
+                while time.monotonic() < end:
+                    orders_seen.add(sound.getOrder())
+            finally:
+                sys.setswitchinterval(interval)
         delivered.append(instrument)
 
     dropped_before = system.droppedEvents()
