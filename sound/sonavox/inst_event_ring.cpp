@@ -11,11 +11,11 @@ void InstEventRing::push(const InstEvent &event) {
   const std::uint64_t ticket = written.load(std::memory_order_relaxed);
   Slot &slot = slots[ticket % capacity];
   slot.sequence.store(writing(ticket), std::memory_order_relaxed);
-  // The fields may not become visible before the slot reads as being written.
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.module.store(event.module, std::memory_order_relaxed);
-  slot.instrument.store(event.instrument, std::memory_order_relaxed);
-  slot.frame.store(event.frame, std::memory_order_relaxed);
+  // Release, rather than a fence (which ThreadSanitizer does not follow): a reader that sees
+  // any new field then sees the slot as being written.
+  slot.module.store(event.module, std::memory_order_release);
+  slot.instrument.store(event.instrument, std::memory_order_release);
+  slot.frame.store(event.frame, std::memory_order_release);
   slot.sequence.store(complete(ticket), std::memory_order_release);
   written.store(ticket + 1, std::memory_order_release);
 }
@@ -30,11 +30,10 @@ std::uint64_t InstEventRing::drain(std::vector<InstEvent> &out) {
   for (; read < end; ++read) {
     const Slot &slot = slots[read % capacity];
     const std::uint64_t before = slot.sequence.load(std::memory_order_acquire);
-    const InstEvent event{slot.module.load(std::memory_order_relaxed),
-                          slot.instrument.load(std::memory_order_relaxed),
-                          slot.frame.load(std::memory_order_relaxed)};
-    // The fields were read before the sequence is read again.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire: the sequence read after them is at least that of the write they come from.
+    const InstEvent event{slot.module.load(std::memory_order_acquire),
+                          slot.instrument.load(std::memory_order_acquire),
+                          slot.frame.load(std::memory_order_acquire)};
     const std::uint64_t after = slot.sequence.load(std::memory_order_relaxed);
     // Anything but this ticket, complete, on both sides: a later one has taken the slot.
     if (before != complete(read) || after != before) {
