@@ -72,7 +72,6 @@ TEST(Ring, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
   std::thread writer([&] {
     for (std::uint64_t n = 0; n < total; ++n) {
       ring->push(numbered(n));
-      if (n % capacity == 0) std::this_thread::yield();
     }
     done.store(true);
   });
