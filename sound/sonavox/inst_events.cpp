@@ -48,12 +48,16 @@ InstCallbacks &instCallbacks() {
 // than it. Caller holds waiting.mutex.
 void collect(WaitingEvents &waiting) {
   waiting.dropped += recorded.drain(waiting.drained);
+  // Emptied however the loop ends: an event is never taken twice.
+  struct Emptied {
+    std::vector<InstEvent> &drained;
+    ~Emptied() { drained.clear(); }
+  } emptied{waiting.drained};
   for (const InstEvent &event : waiting.drained) {
     auto at = std::upper_bound(waiting.events.begin(), waiting.events.end(), event.frame,
                                [](long long frame, const InstEvent &kept) { return frame < kept.frame; });
     waiting.events.insert(at, event);
   }
-  waiting.drained.clear();
   while (waiting.events.size() > keptInstEvents) {
     waiting.events.pop_front();
     ++waiting.dropped;

@@ -55,7 +55,7 @@ TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ring, RingBatches,
+    SonavoxEventRing, RingBatches,
     ::testing::Values(Batches{"nothing", {0, 0}}, Batches{"few", {3, 0, 5}},
                       Batches{"exactly_full", {capacity, capacity}},
                       Batches{"one_over", {capacity + 1, 1}},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A writer running flat out against a reader that drains and now and then falls behind, so
 // that the writer overwrites slots while they are read: whatever the timing, the reader's
 // events are whole, rise strictly and, with the losses, account for every event written.
-TEST(Ring, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
+TEST(SonavoxEventRing, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
   auto ring = std::make_unique<InstEventRing>();
   constexpr std::uint64_t total = 20'000'000;
   std::atomic<bool> done{false};
