@@ -63,6 +63,7 @@ int main() {
     setModuleCallback(module, callable);
 
     report("update(), no events", 20000, [&] { system.update(); });
+    // Recorded outside the library's callback, the events carry no heard frame: due at once.
     report("update(), 100 queued events", 2000,
            [&] {
              for (int i = 0; i < eventsPerUpdate; ++i) {

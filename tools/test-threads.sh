@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The sound library's tests, its soak among them, in a ThreadSanitizer build (build-tsan/).
+# The sound library's tests, its soak among them, and the ring that carries sonavox's
+# instrument events off the mixing thread, in a ThreadSanitizer build (build-tsan/).
 #   tools/test-threads.sh
 # TRACKSOUND_SOAK_SECONDS sets the soak's length (default 30 here).
 set -euo pipefail
@@ -8,8 +9,9 @@ build="$root/build-tsan"
 
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DREDHILL_TSAN=ON
-cmake --build "$build" -j"$(nproc)" --target tracksound_test tracksound_disk_output_test tracksound_soak_test
+cmake --build "$build" -j"$(nproc)" --target tracksound_test tracksound_disk_output_test tracksound_soak_test \
+  sonavox_event_ring_test
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 export TRACKSOUND_SOAK_SECONDS="${TRACKSOUND_SOAK_SECONDS:-30}"
-ctest --test-dir "$build" -L tracksound --output-on-failure --timeout 900 -j"$(nproc)"
+ctest --test-dir "$build" -L 'tracksound|threads' --output-on-failure --timeout 900 -j"$(nproc)"

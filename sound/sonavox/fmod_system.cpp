@@ -61,3 +61,5 @@ void fmodSystem::update() {
   FSOUND_Update();
   deliverInstEvents();
 }
+
+std::uint64_t fmodSystem::droppedEvents() { return droppedInstEvents(); }

@@ -1,10 +1,11 @@
 // fmodSystem (Python `System`): brings the sound library up, loads music and streams, and
-// hands queued instrument events to Python on update().
+// hands instrument events to Python on update() once they are heard.
 #pragma once
 
 #include "fmod_sound.h"
 #include "fmod_stream.h"
 
+#include <cstdint>
 #include <string>
 
 class fmodSystem {
@@ -18,4 +19,6 @@ public:
   // A stream that did not open gives a Stream holding none.
   fmodStream createStream(std::string path);
   void update();
+  // Instrument events lost so far because more were waiting than are kept.
+  std::uint64_t droppedEvents();
 };

@@ -6,54 +6,37 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace bp = boost::python;
 
 namespace {
 
-// Shared with the mixing thread: the lock is held only to push, pop or purge, never while
-// Python runs, so the mixing thread never waits on the interpreter.
-class InstEventQueue {
-public:
-  void push(const InstEvent &event) {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.push_back(event);
-  }
-
-  bool pop(InstEvent &event) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (events.empty()) {
-      return false;
-    }
-    event = events.front();
-    events.pop_front();
-    return true;
-  }
-
-  void purge(FMUSIC_MODULE *module) {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.erase(std::remove_if(events.begin(), events.end(),
-                                [module](const InstEvent &event) { return event.module == module; }),
-                 events.end());
-  }
-
-  std::size_t size() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return events.size();
-  }
-
-private:
+// What Python threads took from the ring and have not delivered yet, ordered by heard frame.
+// The lock is taken only by Python-side code, never while Python code runs, so that a
+// callable may deliver again and threads may deliver at once.
+struct WaitingEvents {
   std::mutex mutex;
   std::deque<InstEvent> events;
+  std::vector<InstEvent> drained;
+  std::uint64_t dropped = 0;
 };
 
 using InstCallbacks = std::map<FMUSIC_MODULE *, bp::object>;
 
-// Both live until the process ends and are never destroyed: the mixing thread may still
-// queue during exit, and the callables must not be released after the interpreter is gone.
-InstEventQueue &instEvents() {
-  static auto *queue = new InstEventQueue;
-  return *queue;
+// Zero-initialised at load time and never destroyed: the mixing thread may record into it
+// from the first note to the process's last moment, and it allocates nothing.
+InstEventRing recorded;
+
+// Both live until the process ends and are never destroyed: the callables must not be
+// released after the interpreter is gone.
+WaitingEvents &waitingEvents() {
+  static auto *waiting = [] {
+    auto *made = new WaitingEvents;
+    made->drained.reserve(InstEventRing::capacity);
+    return made;
+  }();
+  return *waiting;
 }
 
 InstCallbacks &instCallbacks() {
@@ -61,19 +44,52 @@ InstCallbacks &instCallbacks() {
   return *callbacks;
 }
 
-}  // namespace
-
-void onInstrument(FMUSIC_MODULE *module, unsigned char instrument) {
-  // Runs on the library's thread: no exception may escape into C.
-  try {
-    instEvents().push(InstEvent{module, instrument});
-  } catch (...) {
+// Moves what the mixing thread recorded into `waiting`, each event after those heard no later
+// than it. Caller holds waiting.mutex.
+void collect(WaitingEvents &waiting) {
+  waiting.dropped += recorded.drain(waiting.drained);
+  // Emptied however the loop ends: an event is never taken twice.
+  struct Emptied {
+    std::vector<InstEvent> &drained;
+    ~Emptied() { drained.clear(); }
+  } emptied{waiting.drained};
+  for (const InstEvent &event : waiting.drained) {
+    auto at = std::upper_bound(waiting.events.begin(), waiting.events.end(), event.frame,
+                               [](long long frame, const InstEvent &kept) { return frame < kept.frame; });
+    waiting.events.insert(at, event);
+  }
+  while (waiting.events.size() > keptInstEvents) {
+    waiting.events.pop_front();
+    ++waiting.dropped;
   }
 }
 
+// The next event heard at or before `heard`, taken out of the waiting ones.
+bool takeHeard(long long heard, InstEvent &event) {
+  WaitingEvents &waiting = waitingEvents();
+  std::lock_guard<std::mutex> lock(waiting.mutex);
+  collect(waiting);
+  if (waiting.events.empty() || waiting.events.front().frame > heard) {
+    return false;
+  }
+  event = waiting.events.front();
+  waiting.events.pop_front();
+  return true;
+}
+
+}  // namespace
+
+void onInstrument(FMUSIC_MODULE *module, unsigned char instrument) {
+  // Outside a callback (never, from the library) the frame is -1: due at once.
+  recorded.push(InstEvent{module, instrument, TRACKSOUND_GetCallbackFrame()});
+}
+
 void deliverInstEvents() {
+  // Read once: events that fall due while callables run wait for the next call, so that slow
+  // callables cannot keep one call going for as long as the music plays.
+  const long long heard = TRACKSOUND_GetHeardFrame();
   InstEvent event;
-  while (instEvents().pop(event)) {
+  while (takeHeard(heard, event)) {
     InstCallbacks &callbacks = instCallbacks();
     auto entry = callbacks.find(event.module);
     if (entry == callbacks.end()) {
@@ -93,7 +109,14 @@ void setModuleCallback(FMUSIC_MODULE *module, const bp::object &callable) {
 }
 
 void forgetModule(FMUSIC_MODULE *module) {
-  instEvents().purge(module);
+  {
+    WaitingEvents &waiting = waitingEvents();
+    std::lock_guard<std::mutex> lock(waiting.mutex);
+    collect(waiting);
+    waiting.events.erase(std::remove_if(waiting.events.begin(), waiting.events.end(),
+                                        [module](const InstEvent &event) { return event.module == module; }),
+                         waiting.events.end());
+  }
   InstCallbacks &callbacks = instCallbacks();
   auto entry = callbacks.find(module);
   if (entry == callbacks.end()) {
@@ -103,4 +126,16 @@ void forgetModule(FMUSIC_MODULE *module) {
   callbacks.erase(entry);
 }
 
-std::size_t queuedInstEvents() { return instEvents().size(); }
+std::size_t queuedInstEvents() {
+  WaitingEvents &waiting = waitingEvents();
+  std::lock_guard<std::mutex> lock(waiting.mutex);
+  collect(waiting);
+  return waiting.events.size();
+}
+
+std::uint64_t droppedInstEvents() {
+  WaitingEvents &waiting = waitingEvents();
+  std::lock_guard<std::mutex> lock(waiting.mutex);
+  collect(waiting);
+  return waiting.dropped;
+}

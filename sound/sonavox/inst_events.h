@@ -1,31 +1,39 @@
-// Instrument events: queued by the library's mixing thread, delivered to Python by update().
+// Instrument events: recorded by the library's mixing thread, delivered to Python by update()
+// once they are heard.
 #pragma once
+
+#include "inst_event_ring.h"
 
 #include <boost/python/object_fwd.hpp>
 
 #include <tracksound.h>
 
 #include <cstddef>
+#include <cstdint>
 
-struct InstEvent {
-  FMUSIC_MODULE *module;
-  unsigned char instrument;
-};
+// Events kept at most, recorded and undelivered alike; beyond that the oldest are dropped.
+constexpr std::size_t keptInstEvents = InstEventRing::capacity;
 
-// The library's instrument callback: queues the event and nothing else. Any thread.
+// The library's instrument callback: records the event with the frame at which its note is
+// heard, and nothing else. Mixing thread; never allocates, locks or waits.
 void onInstrument(FMUSIC_MODULE *module, unsigned char instrument);
 
-// Calls the callable of each queued event's module, oldest first; events of modules without
-// one are dropped. A raising callable stops delivery and its exception propagates, leaving
-// the later events queued. Python thread only.
+// Calls the callable of each event heard by the start of the call (frame at most
+// TRACKSOUND_GetHeardFrame() then), in the order they are heard, equal frames in the order
+// recorded; later events wait for a later call. Events of modules without a callable are
+// dropped. A raising callable stops delivery and its exception propagates, leaving the later
+// events waiting. Python threads only; callables may call it again.
 void deliverInstEvents();
 
 // Stores `callable` for `module`, releasing the one it replaces. Python thread only.
 void setModuleCallback(FMUSIC_MODULE *module, const boost::python::object &callable);
 
-// Drops the module's callable and its queued events, so that a module later loaded at the
+// Drops the module's callable and its waiting events, so that a module later loaded at the
 // same address inherits neither. Python thread only, after the library has freed the module.
 void forgetModule(FMUSIC_MODULE *module);
 
-// Events waiting for delivery.
+// Events recorded and not yet delivered or dropped. Python thread only.
 std::size_t queuedInstEvents();
+
+// Events lost so far because more were waiting than are kept. Python thread only.
+std::uint64_t droppedInstEvents();

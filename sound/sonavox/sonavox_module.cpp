@@ -32,5 +32,6 @@ BOOST_PYTHON_MODULE(sonavox) {
   class_<fmodSystem>("System", init<bool>())
       .def("createSound", &fmodSystem::createSound)
       .def("createStream", &fmodSystem::createStream)
-      .def("update", &fmodSystem::update);
+      .def("update", &fmodSystem::update)
+      .def("droppedEvents", &fmodSystem::droppedEvents);
 }

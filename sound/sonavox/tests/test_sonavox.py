@@ -24,6 +24,9 @@ CALL_LOG = os.environ.get("SONAVOX_CALL_LOG")
 BINS = 512
 BIN_HZ = 32000 / 1024  # the module mixes at 32 kHz; the spectrum covers 1024 samples
 ROW_SECONDS = 2 * 2.5 / 200  # tempo 2, 200 bpm
+REPORTED = 30  # instruments whose events are reported
+KEPT_EVENTS = 4096  # events kept waiting at most
+MIX_AHEAD_SECONDS = 0.2  # more than the silent output mixes ahead of what is heard
 
 
 # --- fixtures: songs, audio, subprocesses ---
@@ -47,6 +50,33 @@ def write_song(path, rows, *, instruments=None, orders=1, tempo=2, bpm=200):
     song.order = [0] * orders
     song.write(path)
     return str(path)
+
+
+def write_numbered_song(path, *, orders, rows=1, channels=1, tempo=1, bpm=250):
+    """An XM whose notes are numbered in the order they play, row by row and channel by
+    channel: note k plays instrument k % 30 + 1, so the events read 0, 1, ..., 29, 0, ...
+    Each order has a pattern of its own, so note k plays in order k // (rows * channels)."""
+    relative, finetune = xmwriter.tuning_for_rate(44100)
+    song = xmwriter.Song(channels=channels, tempo=tempo, bpm=bpm)
+    for number in range(REPORTED):
+        pcm = xmwriter.synthesise("sine", 220.0 * (1 + number % 4), 0.02, decay=60.0)
+        song.add_instrument(xmwriter.Instrument(samples=[
+            xmwriter.Sample(pcm, relative_note=relative, finetune=finetune)]))
+    for order in range(orders):
+        pattern = xmwriter.Pattern(rows=rows, channels=channels)
+        for row in range(rows):
+            for channel in range(channels):
+                number = (order * rows + row) * channels + channel
+                pattern.set(row, channel, note=xmwriter.note("C-4"), instrument=number % REPORTED + 1)
+        song.add_pattern(pattern)
+    song.order = list(range(orders))
+    song.write(path)
+    return str(path)
+
+
+def numbered(count, first=0):
+    """The events of notes first .. first + count - 1 of a numbered song."""
+    return [(first + k) % REPORTED for k in range(count)]
 
 
 def write_wav(path, seconds, *, frequency=1000.0, noise=False, rate=44100):
@@ -127,6 +157,22 @@ def system():
 
 
 @pytest.fixture
+def load_song(system):
+    """createSound for callables that refer to their own Sound: the callback registry holds
+    the callable, so at the end each one is replaced to let the song be freed, and its events
+    with it, rather than play on into the next test."""
+    sounds = []
+
+    def load(path):
+        sounds.append(system.createSound(path))
+        return sounds[-1]
+
+    yield load
+    for sound in sounds:
+        sound.setInstCallback(lambda instrument: None)
+
+
+@pytest.fixture
 def scale_song(tmp_path):
     """Rows play instruments 1..5 in turn, for plenty of orders."""
     return write_song(tmp_path / "scale.xm", [1, 2, 3, 4, 5, 0, 0, 0], orders=40)
@@ -142,7 +188,7 @@ def test_module_registers_four_classes_with_their_methods_in_order():
     assert public(sonavox.Sound) == ["play", "stop", "getOrder", "getMaxOrder", "setOrder",
                                      "setInstCallback"]
     assert public(sonavox.Stream) == ["play", "stop", "getTime", "getLength", "seek"]
-    assert public(sonavox.System) == ["createSound", "createStream", "update"]
+    assert public(sonavox.System) == ["createSound", "createStream", "update", "droppedEvents"]
     assert [c.__doc__ for c in (sonavox.FFT, sonavox.Sound, sonavox.Stream, sonavox.System)] == [None] * 4
 
 
@@ -503,6 +549,7 @@ def test_events_of_a_module_without_callable_are_dropped_at_update(system, scale
     sound.play()
     time.sleep(10 * ROW_SECONDS)
     sound.stop()
+    time.sleep(MIX_AHEAD_SECONDS)  # every event recorded is heard by now
     system.update()
     sound.setInstCallback(received.append)
     system.update()
@@ -581,6 +628,99 @@ def test_callable_may_drop_its_own_module_during_delivery(system, scale_song):
     time.sleep(10 * ROW_SECONDS)
     system.update()
     assert received == [0]
+
+
+def test_events_are_delivered_once_heard_in_order(system, load_song, tmp_path):
+    # One note at the start of each 50 ms order: the silent output records it 100 ms before
+    # it is heard, and the order heard when its event arrives is the order of the note or later.
+    sound = load_song(write_numbered_song(tmp_path / "orders.xm", orders=REPORTED, tempo=5))
+    delivered = []
+    sound.setInstCallback(lambda instrument: delivered.append((instrument, sound.getOrder())))
+    sound.play()
+    assert wait_until(lambda: system.update() or len(delivered) >= REPORTED, step=0.001)
+    assert [instrument for instrument, _ in delivered] == numbered(REPORTED)
+    early = [(instrument, order) for instrument, order in delivered if order < instrument]
+    assert early == [], "(event, order heard at its delivery) before the note was heard"
+
+
+def test_update_with_a_slow_callable_returns_with_what_was_heard_at_its_start(system, load_song, tmp_path):
+    # Event k is heard at the start of order k (10 ms each); the callable takes 20 ms. One
+    # update() delivers what was heard when it started: up to the order heard at its first call.
+    sound = load_song(write_numbered_song(tmp_path / "dense.xm", orders=250))
+    delivered, first_call_order = [], []
+
+    def slow(instrument):
+        if not first_call_order:
+            first_call_order.append(sound.getOrder())
+        delivered.append(instrument)
+        time.sleep(0.02)
+
+    sound.setInstCallback(slow)
+    sound.play()
+    time.sleep(0.3)
+    order_before = sound.getOrder()
+    system.update()
+    assert delivered == numbered(len(delivered))
+    assert order_before <= len(delivered) - 1 <= first_call_order[0]
+
+
+def test_a_script_that_never_updates_keeps_the_newest_events_and_counts_the_rest(tmp_path):
+    # 32 notes a row, 10 ms a row: far more than are kept, in two seconds.
+    total = 7 * 30 * 32
+    song = write_numbered_song(tmp_path / "busy.xm", orders=7, rows=30, channels=32)
+    result = run_python(NEVER_UPDATES_SCRIPT, song, total - KEPT_EVENTS, MIX_AHEAD_SECONDS)
+    assert result.returncode == 0, result.stderr
+    dropped, delivered = re.search(r"dropped (\d+) delivered (.*)", result.stderr).groups()
+    assert int(dropped) == total - KEPT_EVENTS
+    assert [int(v) for v in delivered.split()] == numbered(KEPT_EVENTS, first=total - KEPT_EVENTS)
+
+
+NEVER_UPDATES_SCRIPT = """
+import sys, time, sonavox
+song, dropped, mix_ahead = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+system = sonavox.System(False)
+sound = system.createSound(song)
+delivered = []
+sound.setInstCallback(delivered.append)
+before = system.droppedEvents()
+sound.play()
+deadline = time.monotonic() + 60
+while system.droppedEvents() < dropped and time.monotonic() < deadline:
+    time.sleep(0.05)
+time.sleep(mix_ahead)
+system.update()
+sys.stderr.write("dropped %d delivered %s\\n" % (system.droppedEvents() - before, " ".join(map(str, delivered))))
+"""
+
+
+def test_mixing_goes_on_while_a_callable_holds_the_interpreter(system, load_song, tmp_path):
+    # The first callable call holds the interpreter for a second. The silent output's position
+    # never passes what was mixed: it moves on only if the mixing thread records its 8 events
+    # a 10 ms order without waiting for Python. Nothing recorded meanwhile is lost.
+    orders, channels = 250, 8
+    sound = load_song(write_numbered_song(tmp_path / "busy.xm", orders=orders, channels=channels))
+    delivered, orders_seen = [], set()
+
+    def hold(instrument):
+        if not delivered:
+            # Left alone, the interpreter would hand itself to a waiting thread every 5 ms.
+            interval = sys.getswitchinterval()
+            sys.setswitchinterval(10.0)
+            try:
+                end = time.monotonic() + 1.0
+                while time.monotonic() < end:
+                    orders_seen.add(sound.getOrder())
+            finally:
+                sys.setswitchinterval(interval)
+        delivered.append(instrument)
+
+    dropped_before = system.droppedEvents()
+    sound.setInstCallback(hold)
+    sound.play()
+    assert pump(system, delivered, orders * channels, timeout=30)
+    assert len(orders_seen) > 50, f"orders heard during the held second: {sorted(orders_seen)}"
+    assert delivered == numbered(orders * channels)
+    assert system.droppedEvents() == dropped_before
 
 
 # --- streams ---
