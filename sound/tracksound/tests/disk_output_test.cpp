@@ -233,7 +233,8 @@ class HeardThroughSdl : public DiskOutput {
 
 TEST_F(HeardThroughSdl, StartsLaterByTheMeasuredLatency) {
   const double plain = secondsUntilHeard(nullptr);
-  EXPECT_GE(plain, 2 * 1024.0 / kRate - 0.005) << "two buffers are held";
+  // Two buffers held: nothing is heard before SDL asks for the second one, a buffer's time in.
+  EXPECT_GE(plain, 1024.0 / kRate - 0.003);
   EXPECT_NEAR(secondsUntilHeard("600") - plain, 0.6, 0.15);
   EXPECT_NEAR(secondsUntilHeard("not a number") - plain, 0.0, 0.15) << "ignored";
 }
