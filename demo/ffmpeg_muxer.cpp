@@ -70,7 +70,7 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
       "-i", "pipe:" + std::to_string(kVideoFd),
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", rate, "-ac", "2", "-i", "pipe:" + std::to_string(kAudioFd),
-      "-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-vf", "vflip", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", output};
   std::vector<char *> argv;
   for (auto &arg : args) argv.push_back(arg.data());

@@ -31,4 +31,5 @@ class ShowRecorder {
   std::vector<std::uint8_t> pixels_;
   std::vector<std::int16_t> sound_;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::duration readBack_{}, handOver_{};  // summed over the frames
 };
