@@ -4,11 +4,19 @@
  *
  * Ownership: handles (FMUSIC_MODULE, FSOUND_STREAM, FSOUND_DSPUNIT) belong to
  * the library. A module lives until FMUSIC_FreeSong, a stream until
- * FSOUND_Stream_Close, everything until FSOUND_Close.
+ * FSOUND_Stream_Close, everything until FSOUND_Close. A handle is never given
+ * out twice, so a freed one fails with 14 even after new songs and streams.
  *
  * Threads: every call may be made from any thread. Instrument callbacks run on
  * the mixing thread, outside every lock of the library, so they may call back
- * into it; they must not block, nor call FSOUND_Init or FSOUND_Close.
+ * into it; they must not block. From a callback, FSOUND_Close fails with 1;
+ * FSOUND_Init succeeds and changes nothing, and FSOUND_SetOutput fails with 1,
+ * even while another thread's FSOUND_Close waits for that callback to end.
+ *
+ * Fork: the child starts with the library closed (FSOUND_Init starts it
+ * afresh; the parent's handles are stale there). What the parent had open is
+ * left unfreed in the child, whose copies of the library's threads do not run;
+ * the parent's SDL audio device cannot be opened again in the child.
  *
  * Heard: positions and times (FMUSIC_GetOrder, FMUSIC_GetRow,
  * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of

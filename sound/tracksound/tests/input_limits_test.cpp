@@ -1,0 +1,177 @@
+// Inputs that must fail soon and cleanly, or play: songs whose headers or size ask for
+// more memory than any real song, files written to pipes, damaged MP3 files (which must
+// print nothing), and opens when the process is out of file descriptors.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace tracksound_test {
+namespace {
+
+struct Refused {
+  const char *label;
+  const char *name;
+  int code;
+};
+
+void PrintTo(const Refused &r, std::ostream *os) { *os << r.name; }
+
+// A song in a child with a deadline: a loader that believes its header takes seconds
+// and gigabytes before it fails, or succeeds.
+class OversizedSong : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(OversizedSong, FailsAtOnce) {
+  const std::string path = fixture(GetParam().name);
+  const int code = GetParam().code;
+  EXPECT_EQ(runInChild(
+                [&] {
+                  if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+                  const bool refused = FMUSIC_LoadSong(path.c_str()) == nullptr;
+                  if (refused && FSOUND_GetError() == code) return 0;
+                  std::fprintf(stderr, "%s: %s, error %d\n", path.c_str(), refused ? "refused" : "loaded",
+                               FSOUND_GetError());
+                  return 2;
+                },
+                10.0),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, OversizedSong,
+                         ::testing::Values(Refused{"rows", "bomb_rows.xm", FSOUND_ERR_FILE_BAD},
+                                           Refused{"patterns", "bomb_patterns.xm", FSOUND_ERR_FILE_BAD}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A real song followed by more bytes than FMUSIC_MAX_FILE_BYTES allows, as a sparse
+// file: refused from its size, unread.
+TEST(OversizedSongFile, FailsWithOutOfMemoryUnread) {
+  std::ifstream in(fixture("tempo.xm"), std::ios::binary);
+  const std::vector<char> song((std::istreambuf_iterator<char>(in)), {});
+  const std::string path = ::testing::TempDir() + "tracksound-huge-" + std::to_string(getpid()) + ".xm";
+  std::ofstream(path, std::ios::binary).write(song.data(), static_cast<std::streamsize>(song.size()));
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(FMUSIC_MAX_FILE_BYTES) + 1), 0);
+  EXPECT_EQ(runInChild(
+                [&] {
+                  if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+                  const bool refused = FMUSIC_LoadSong(path.c_str()) == nullptr;
+                  return refused && FSOUND_GetError() == FSOUND_ERR_MEMORY ? 0 : 2;
+                },
+                10.0),
+            "");
+  std::remove(path.c_str());
+}
+
+// Writers that cannot seek back leave an unknown size in the header; all the sound is there.
+class PipedFile : public SilentLibrary, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(PipedFile, PlaysWhole) {
+  FSOUND_STREAM *stream = openStream(GetParam());
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(FSOUND_Stream_GetLengthMs(stream), static_cast<int>(kToneFrames * 1000 / kRate));
+  ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
+  EXPECT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) > 0; }, 5.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, PipedFile,
+                         ::testing::Values("tone_ffmpeg_pipe.wav", "tone_sox_pipe.wav", "tone_sox_pipe.aiff"),
+                         [](const auto &info) {
+                           std::string name = info.param;
+                           for (char &c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
+
+// Everything written to file descriptor 2 while it lives.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : path_(::testing::TempDir() + "tracksound-stderr-" + std::to_string(getpid())) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+  }
+  ~StandardErrorCapture() { restore(); }
+  std::string text() {
+    restore();
+    std::ifstream in(path_);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+// Damaged MP3 files, opened and played where they open: nothing on standard error, and
+// a file with junk before its first frame still plays.
+TEST_F(SilentLibrary, DamagedMp3FilesPrintNothing) {
+  const struct {
+    const char *name;
+    bool opens;
+  } cases[] = {{"tone_junk_head.mp3", true}, {"random.mp3", false},   {"tone_sprinkled.mp3", false},
+               {"tone_half.mp3", false},     {"tone_head.mp3", false}, {"noise.mp3", true}};
+  std::vector<std::string> outcomes;
+  std::string printed;
+  {
+    StandardErrorCapture capture;
+    for (const auto &c : cases) {
+      FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(c.name).c_str(), FSOUND_NORMAL | FSOUND_ACCURATETIME, 0, 0);
+      outcomes.push_back(std::string(c.name) + (stream ? " opens" : " refused, error " + std::to_string(FSOUND_GetError())));
+      if (stream != nullptr) {
+        FSOUND_Stream_Play(-1, stream);
+        sleepSeconds(0.2);
+        FSOUND_Stream_Close(stream);
+      }
+    }
+    printed = capture.text();
+  }
+  EXPECT_EQ(printed, "");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(outcomes[i].find(" opens") != std::string::npos, cases[i].opens) << outcomes[i];
+}
+
+// Out of file descriptors is a shortage of the process, not a missing or damaged file.
+TEST_F(SilentLibrary, OutOfFileDescriptorsIsOutOfMemory) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  const int openError = errno;
+  FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
+  const int songError = FSOUND_GetError();
+  std::vector<std::pair<std::string, int>> streamErrors;
+  for (const char *name : {"tone.wav", "tone.ogg", "tone.mp3", "tone.flac"}) {
+    FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(name).c_str(), FSOUND_NORMAL, 0, 0);
+    streamErrors.emplace_back(name, stream == nullptr ? FSOUND_GetError() : 0);
+  }
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+
+  ASSERT_EQ(openError, EMFILE);
+  EXPECT_EQ(song, nullptr);
+  EXPECT_EQ(songError, FSOUND_ERR_MEMORY);
+  for (const auto &[name, error] : streamErrors) EXPECT_EQ(error, FSOUND_ERR_MEMORY) << name;
+  EXPECT_NE(FMUSIC_LoadSong(fixture("tempo.xm").c_str()), nullptr) << "with descriptors back, it loads";
+}
+
+}  // namespace
+}  // namespace tracksound_test
