@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, PipedFile,
                            return name;
                          });
 
-// Everything written to file descriptor 2 while it lives.
+// Everything written to file descriptor 2 from construction to text().
 class StandardErrorCapture {
  public:
   StandardErrorCapture() : path_(::testing::TempDir() + "tracksound-stderr-" + std::to_string(getpid())) {
@@ -98,7 +98,10 @@ class StandardErrorCapture {
     dup2(file, 2);
     close(file);
   }
-  ~StandardErrorCapture() { restore(); }
+  ~StandardErrorCapture() {
+    restore();
+    std::remove(path_.c_str());
+  }
   std::string text() {
     restore();
     std::ifstream in(path_);
@@ -112,7 +115,6 @@ class StandardErrorCapture {
     dup2(saved_, 2);
     close(saved_);
     saved_ = -1;
-    std::remove(path_.c_str());
   }
   std::string path_;
   int saved_ = -1;
