@@ -55,7 +55,10 @@ FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod) {
     freed = library().mixer.removeModule(&player, lock);
     return 1;
   });
-  freed.reset();  // outside the lock
+  if (freed) {
+    freed.reset();  // outside the lock
+    returnFreedMemory();
+  }
   return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <vector>
@@ -66,6 +67,8 @@ Library::Library() { pthread_atfork(&prepareFork, &parentAfterFork, &childAfterF
 
 Library::~Library() { shutDown(*this); }
 
+void returnFreedMemory() { malloc_trim(0); }
+
 bool waitForClose(Library &lib, std::unique_lock<std::mutex> &lock) {
   if (!lib.closing) return true;
   if (Mixer::onMixingThread()) return false;
@@ -90,8 +93,9 @@ void shutDown(Library &lib) {
     lib.initialised = false;
     lib.spectrumActive = false;
   }
-  modules.clear();  // joins the stream workers, outside every lock
-  streams.clear();
+  modules.clear();
+  streams.clear();  // joins the stream workers, outside every lock
+  returnFreedMemory();
   lock.lock();
   lib.closing = false;
   lock.unlock();

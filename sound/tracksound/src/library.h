@@ -41,4 +41,8 @@ bool waitForClose(Library &lib, std::unique_lock<std::mutex> &lock);
 // and no call mixes on demand. Not from the mixing thread.
 void shutDown(Library &lib);
 
+// A song's patterns are many blocks that malloc keeps once freed, a hundred
+// megabytes for a large one: after freeing songs, this hands them back.
+void returnFreedMemory();
+
 }  // namespace tracksound

@@ -61,6 +61,8 @@ class StreamPlayer {
   std::condition_variable wake_;
   std::condition_variable filled_;  // the worker added frames or reached the end
   std::vector<float> ring_;
+  std::vector<float> raw_;     // the worker's: decoded frames as the file has them
+  std::vector<float> folded_;  // the worker's: the same in the ring's channels
   std::size_t head_ = 0;  // first stored frame
   std::size_t count_ = 0; // stored frames
   std::int64_t position_ = 0;  // file frame at the ring's head: frames heard

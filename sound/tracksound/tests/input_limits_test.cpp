@@ -1,14 +1,18 @@
 // Inputs that must fail soon and cleanly, or play: songs whose headers or size ask for
 // more memory than any real song, files written to pipes, damaged MP3 files (which must
-// print nothing), and opens when the process is out of file descriptors.
+// print nothing), paths swapped for FIFOs, and opens when the process is out of file
+// descriptors or of memory.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -174,6 +178,103 @@ TEST_F(SilentLibrary, OutOfFileDescriptorsIsOutOfMemory) {
   for (const auto &[name, error] : streamErrors) EXPECT_EQ(error, FSOUND_ERR_MEMORY) << name;
   EXPECT_NE(FMUSIC_LoadSong(fixture("tempo.xm").c_str()), nullptr) << "with descriptors back, it loads";
 }
+
+}  // namespace
+}  // namespace tracksound_test
+
+namespace tracksound_test {
+namespace {
+
+// A FIFO renamed over the path between a check and an open by name would block that
+// open for ever: the library opens once, without blocking, and reads what it opened.
+TEST(SwappedForAFifo, NeverHangs) {
+  EXPECT_EQ(runInChild(
+                [] {
+                  if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+                  const std::string dir = ::testing::TempDir() + "tracksound-fifo-" + std::to_string(getpid());
+                  if (mkdir(dir.c_str(), 0700) != 0) return 2;
+                  const std::string song = dir + "/song.xm", stream = dir + "/stream.wav";
+                  std::atomic<bool> stop{false};
+                  std::thread swapper([&] {
+                    const std::string fifo = dir + "/fifo", link = dir + "/link";
+                    for (int i = 0; !stop; ++i) {
+                      const std::string &path = i % 2 ? song : stream;
+                      const std::string original = fixture(i % 2 ? "tempo.xm" : "tone.wav");
+                      unlink(link.c_str());
+                      if (::link(original.c_str(), link.c_str()) != 0) std::rename(original.c_str(), link.c_str());
+                      std::rename(link.c_str(), path.c_str());
+                      mkfifo(fifo.c_str(), 0600);
+                      std::rename(fifo.c_str(), path.c_str());
+                    }
+                  });
+                  for (int i = 0; i < 2000; ++i) {
+                    if (FMUSIC_MODULE *mod = FMUSIC_LoadSong(song.c_str())) FMUSIC_FreeSong(mod);
+                    if (FSOUND_STREAM *s = FSOUND_Stream_Open(stream.c_str(), FSOUND_NORMAL, 0, 0))
+                      FSOUND_Stream_Close(s);
+                  }
+                  stop = true;
+                  swapper.join();
+                  return 0;
+                },
+                60.0),
+            "");
+}
+
+// A decoding worker that could not get its buffers used to end the process. Under a
+// limit on the address space a little above what the process has, a stream of 1024
+// channels opens and plays, or fails with 12; nothing aborts. AddressSanitizer needs
+// more address space than any such limit leaves.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(StreamUnderMemoryLimit, OpensOrFailsWithOutOfMemory) {
+  for (long megabytes = 4; megabytes <= 64; megabytes += 6) {
+    EXPECT_EQ(runInChild(
+                  [&] {
+                    if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+                    std::ifstream statm("/proc/self/statm");
+                    long pages = 0;
+                    statm >> pages;
+                    const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (megabytes << 20)),
+                                       RLIM_INFINITY};
+                    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+                    for (int i = 0; i < 4; ++i) {
+                      FSOUND_STREAM *s = FSOUND_Stream_Open(fixture("channels_1024.wav").c_str(), FSOUND_NORMAL, 0, 0);
+                      if (s == nullptr && FSOUND_GetError() != FSOUND_ERR_MEMORY) return 3;
+                      if (s != nullptr) FSOUND_Stream_Play(-1, s);
+                    }
+                    sleepSeconds(0.2);
+                    return 0;
+                  },
+                  20.0),
+              "")
+        << "limit: " << megabytes << " MB above the start";
+  }
+}
+
+// A song at the limits takes a hundred megabytes in small blocks; freed, they go back.
+TEST(LargeSong, GivesItsMemoryBackWhenFreed) {
+  const auto residentMegabytes = [] {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE) >> 20;
+  };
+  EXPECT_EQ(runInChild(
+                [&] {
+                  if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+                  const long before = residentMegabytes();
+                  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("at_limits.xm").c_str());
+                  if (mod == nullptr) return 2;
+                  const long loaded = residentMegabytes();
+                  FMUSIC_FreeSong(mod);
+                  const long freed = residentMegabytes();
+                  std::fprintf(stderr, "resident: %ld MB, loaded %ld MB, freed %ld MB\n", before, loaded, freed);
+                  if (loaded - before < 50) return 3;  // the song did not take what it should
+                  return freed - before < (loaded - before) / 4 ? 0 : 4;
+                },
+                30.0),
+            "");
+}
+#endif
 
 }  // namespace
 }  // namespace tracksound_test

@@ -177,6 +177,11 @@ def main(tools_dir, out):
     # of 1024 rows (200 MB in a loader), and 4000 patterns (3 GB).
     header_bomb_xm(j("bomb_rows.xm"), 127, 256, 1024)
     header_bomb_xm(j("bomb_patterns.xm"), 32, 4000, 1024)
+    # Right at the pattern cell limit: loads, and takes about 100 MB while it lives.
+    header_bomb_xm(j("at_limits.xm"), 16, 1024, 1024)
+
+    # As many channels as libsndfile reads: 16 MB for each decoded block.
+    write_wav(j("channels_1024.wav"), np.zeros(1024 * 200), channels=1024)
 
     # MP3 files libsndfile's own reader would take and complain about on standard error.
     mp3 = open(j("tone.mp3"), "rb").read()
