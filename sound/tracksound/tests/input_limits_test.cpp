@@ -250,7 +250,8 @@ TEST(StreamUnderMemoryLimit, OpensOrFailsWithOutOfMemory) {
   }
 }
 
-// A song at the limits takes a hundred megabytes in small blocks; freed, they go back.
+// A song at the limits takes a hundred megabytes in small blocks; freed, they go back,
+// whatever the program has allocated since.
 TEST(LargeSong, GivesItsMemoryBackWhenFreed) {
   const auto residentMegabytes = [] {
     std::ifstream statm("/proc/self/statm");
@@ -264,6 +265,8 @@ TEST(LargeSong, GivesItsMemoryBackWhenFreed) {
                   const long before = residentMegabytes();
                   FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("at_limits.xm").c_str());
                   if (mod == nullptr) return 2;
+                  // Loaded after it, as a program goes on: blocks above the large song's.
+                  if (FMUSIC_LoadSong(fixture("tempo.xm").c_str()) == nullptr) return 5;
                   const long loaded = residentMegabytes();
                   FMUSIC_FreeSong(mod);
                   const long freed = residentMegabytes();
