@@ -1,5 +1,7 @@
 #include "decoder.h"
 
+#include <cerrno>
+
 #include "file_probe.h"
 #include "tracksound.h"
 
@@ -12,10 +14,18 @@ namespace tracksound {
 std::unique_ptr<Decoder> openDecoder(const char *path, int &error) {
   FileHandle file = openForReading(path, error);
   if (!file) return nullptr;
-  if (looksLikeMp3(readHead(file, 4))) return openMpg123Decoder(file, error);
-  std::unique_ptr<Decoder> decoder = openSndfileDecoder(file, error);
-  if (decoder || error != FSOUND_ERR_FILE_FORMAT || !hasExtension(path, ".mp3")) return decoder;
-  return openMpg123Decoder(file, error);
+  errno = 0;
+  std::unique_ptr<Decoder> decoder;
+  if (looksLikeMp3(readHead(file, 4))) {
+    decoder = openMpg123Decoder(file, error);
+  } else {
+    decoder = openSndfileDecoder(file, error);
+    if (!decoder && error == FSOUND_ERR_FILE_FORMAT && hasExtension(path, ".mp3"))
+      decoder = openMpg123Decoder(file, error);
+  }
+  // The C decoders report a failed allocation as a bad file; malloc leaves its mark.
+  if (!decoder && errno == ENOMEM) error = FSOUND_ERR_MEMORY;
+  return decoder;
 }
 
 }  // namespace tracksound

@@ -1,5 +1,6 @@
 #include "module_loader.h"
 
+#include <cerrno>
 #include <sstream>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -38,10 +39,11 @@ std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
   std::ostringstream log;  // libopenmpt's warnings stay out of the program's output
   const std::map<std::string, std::string> controls{{"play.at_end", "continue"}};
   std::unique_ptr<openmpt::module> module;
+  errno = 0;
   try {
     module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log, controls);
   } catch (const openmpt::exception &) {
-    error = FSOUND_ERR_FILE_BAD;
+    error = errno == ENOMEM ? FSOUND_ERR_MEMORY : FSOUND_ERR_FILE_BAD;  // libopenmpt wraps bad_alloc
     return nullptr;
   }
   if (module->get_num_orders() < 1) {

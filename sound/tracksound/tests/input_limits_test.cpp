@@ -238,7 +238,10 @@ TEST(StreamUnderMemoryLimit, OpensOrFailsWithOutOfMemory) {
                     if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
                     for (int i = 0; i < 4; ++i) {
                       FSOUND_STREAM *s = FSOUND_Stream_Open(fixture("channels_1024.wav").c_str(), FSOUND_NORMAL, 0, 0);
-                      if (s == nullptr && FSOUND_GetError() != FSOUND_ERR_MEMORY) return 3;
+                      if (s == nullptr && FSOUND_GetError() != FSOUND_ERR_MEMORY) {
+                        std::fprintf(stderr, "refused with error %d\n", FSOUND_GetError());
+                        return 3;
+                      }
                       if (s != nullptr) FSOUND_Stream_Play(-1, s);
                     }
                     sleepSeconds(0.2);
