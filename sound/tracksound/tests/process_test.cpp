@@ -104,9 +104,11 @@ int useLibraryInChild(FMUSIC_MODULE *parentSong, FSOUND_STREAM *parentStream) {
   FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture("tone.ogg").c_str(), FSOUND_NORMAL, 0, 0);
   if (!check(song != nullptr && stream != nullptr, "load in the child")) return 14;
   if (!check(FMUSIC_PlaySong(song) && FSOUND_Stream_Play(-1, stream) >= 0, "play in the child")) return 15;
-  if (!check(waitFor([&] { return FMUSIC_GetRow(song) >= 2 && FSOUND_Stream_GetTime(stream) >= 100; }, 10.0),
-             "song and stream move on in the child"))
+  if (!waitFor([&] { return FMUSIC_GetRow(song) >= 2 && FSOUND_Stream_GetTime(stream) >= 100; }, 10.0)) {
+    std::fprintf(stderr, "failed: song and stream move on in the child: row %d, %d ms\n", FMUSIC_GetRow(song),
+                 FSOUND_Stream_GetTime(stream));
     return 16;
+  }
   FSOUND_Close();
   std::exit(0);  // with the library's own end at exit
 }
@@ -123,9 +125,11 @@ TEST(Fork, ChildStartsClosedAndCanUseTheLibrary) {
                   FMUSIC_SetInstCallback(song, [](FMUSIC_MODULE *, unsigned char) { ++notes; }, 0);
                   FMUSIC_PlaySong(song);
                   FSOUND_Stream_Play(-1, stream);
-                  // Forks at moments spread over the mixing, the decoding and the callbacks.
+                  // Forks at moments spread over the mixing, the decoding and the callbacks, once
+                  // every thread has started: under AddressSanitizer, a child forked while a thread
+                  // was still starting could not start threads of its own.
                   for (int i = 0; i < 12; ++i) {
-                    sleepSeconds(0.003 * i);
+                    sleepSeconds(0.05 + 0.003 * i);
                     const std::string failure =
                         runInChild([&] { return useLibraryInChild(song, stream); }, kDeadline / 2);
                     if (!check(failure.empty(), ("child " + std::to_string(i) + ": " + failure).c_str())) return 3;
