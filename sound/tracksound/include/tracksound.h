@@ -4,11 +4,19 @@
  *
  * Ownership: handles (FMUSIC_MODULE, FSOUND_STREAM, FSOUND_DSPUNIT) belong to
  * the library. A module lives until FMUSIC_FreeSong, a stream until
- * FSOUND_Stream_Close, everything until FSOUND_Close.
+ * FSOUND_Stream_Close, everything until FSOUND_Close. A handle is never given
+ * out twice, so a freed one fails with 14 even after new songs and streams.
  *
  * Threads: every call may be made from any thread. Instrument callbacks run on
  * the mixing thread, outside every lock of the library, so they may call back
- * into it; they must not block, nor call FSOUND_Init or FSOUND_Close.
+ * into it; they must not block. From a callback, FSOUND_Close fails with 1;
+ * FSOUND_Init succeeds and changes nothing, and FSOUND_SetOutput fails with 1,
+ * even while another thread's FSOUND_Close waits for that callback to end.
+ *
+ * Fork: the child starts with the library closed (FSOUND_Init starts it
+ * afresh; the parent's handles are stale there). What the parent had open is
+ * left unfreed in the child, whose copies of the library's threads do not run;
+ * the parent's SDL audio device cannot be opened again in the child.
  *
  * Heard: positions and times (FMUSIC_GetOrder, FMUSIC_GetRow,
  * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of
@@ -80,8 +88,8 @@ enum {
   FSOUND_ERR_CREATEBUFFER = 8,
   FSOUND_ERR_FILE_NOTFOUND = 9,
   FSOUND_ERR_FILE_FORMAT = 10,    /* not a format the library reads */
-  FSOUND_ERR_FILE_BAD = 11,       /* unreadable, truncated or corrupt */
-  FSOUND_ERR_MEMORY = 12,
+  FSOUND_ERR_FILE_BAD = 11,       /* unreadable, truncated or corrupt; a song beyond the limits below */
+  FSOUND_ERR_MEMORY = 12,         /* out of memory, threads or file descriptors; a song file too large */
   FSOUND_ERR_VERSION = 13,
   FSOUND_ERR_INVALID_PARAM = 14,  /* bad handle or argument */
   FSOUND_ERR_NO_EAX = 15,
@@ -89,6 +97,18 @@ enum {
   FSOUND_ERR_RECORD = 17,
   FSOUND_ERR_MEDIAPLAYER = 18
 };
+
+/* Limits on music modules, far above any real song, so that a small damaged or
+ * hostile file cannot make the library allocate gigabytes. A song file larger
+ * than FMUSIC_MAX_FILE_BYTES fails with FSOUND_ERR_MEMORY; one whose header
+ * declares more than the other limits fails with FSOUND_ERR_FILE_BAD. Both
+ * fail before the song is read or loaded. The counts are read from XM headers. */
+#define FMUSIC_MAX_FILE_BYTES (256u * 1024u * 1024u)
+#define FMUSIC_MAX_CHANNELS 128
+#define FMUSIC_MAX_PATTERNS 1024
+#define FMUSIC_MAX_ROWS 1024                           /* in one pattern */
+#define FMUSIC_MAX_PATTERN_CELLS (16u * 1024u * 1024u) /* rows times channels, all patterns */
+#define FMUSIC_MAX_SAMPLES 4000                        /* all instruments together */
 
 /* Number of magnitudes FSOUND_DSP_GetSpectrum gives. */
 #define FSOUND_SPECTRUM_BINS 512

@@ -21,8 +21,9 @@ T withModule(FMUSIC_MODULE *mod, T failValue, Body &&body) {
     Library &lib = library();
     std::unique_lock<std::mutex> lock(lib.mixer.mutex());
     if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, failValue);
-    if (!lib.mixer.hasModule(mod)) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
-    return body(*reinterpret_cast<ModulePlayer *>(mod), lock);
+    ModulePlayer *player = lib.mixer.findModule(mod);
+    if (player == nullptr) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
+    return body(*player, lock);
   });
 }
 
@@ -54,7 +55,10 @@ FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod) {
     freed = library().mixer.removeModule(&player, lock);
     return 1;
   });
-  freed.reset();  // outside the lock
+  if (freed) {
+    freed.reset();  // outside the lock
+    returnFreedMemory();
+  }
   return ok;
 }
 

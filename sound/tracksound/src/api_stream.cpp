@@ -16,8 +16,9 @@ T withStream(FSOUND_STREAM *stream, T failValue, Body &&body) {
     Library &lib = library();
     std::lock_guard<std::mutex> lock(lib.mixer.mutex());
     if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, failValue);
-    if (!lib.mixer.hasStream(stream)) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
-    return body(lib, *reinterpret_cast<StreamPlayer *>(stream));
+    StreamPlayer *player = lib.mixer.findStream(stream);
+    if (player == nullptr) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
+    return body(lib, *player);
   });
 }
 

@@ -21,8 +21,8 @@ float FSOUND_GetVersion(void) { return kVersion; }
 FSOUND_BOOL FSOUND_SetOutput(int outputType) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
     Library &lib = library();
-    std::lock_guard<std::mutex> lock(lib.lifecycle);
-    if (lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
+    std::unique_lock<std::mutex> lock(lib.lifecycle);
+    if (!waitForClose(lib, lock) || lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
     if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL &&
         outputType != TRACKSOUND_OUTPUT_MANUAL)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
@@ -31,12 +31,13 @@ FSOUND_BOOL FSOUND_SetOutput(int outputType) {
   });
 }
 
-// A second call while initialised succeeds and changes nothing.
+// A second call while initialised succeeds and changes nothing; so does one
+// from a callback while a close waits for that callback to end.
 FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*flags*/) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INIT, [&]() -> FSOUND_BOOL {
     Library &lib = library();
-    std::lock_guard<std::mutex> lock(lib.lifecycle);
-    if (lib.output) return 1;
+    std::unique_lock<std::mutex> lock(lib.lifecycle);
+    if (!waitForClose(lib, lock) || lib.output) return 1;
     if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
     switch (lib.outputType) {
@@ -55,13 +56,8 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
 void FSOUND_Close(void) {
   guarded<int>(0, FSOUND_ERR_INVALID_PARAM, [&] {
     Library &lib = library();
-    {
-      // From a callback this would wait for itself to finish.
-      std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
-      if (lib.mixer.onMixingThread()) return fail(FSOUND_ERR_BUSY, 0);
-    }
-    std::unique_lock<std::mutex> lock(lib.lifecycle);
-    lib.renderingDone.wait(lock, [&] { return lib.rendering == 0; });
+    // From a callback this would wait for itself to finish.
+    if (Mixer::onMixingThread()) return fail(FSOUND_ERR_BUSY, 0);
     shutDown(lib);
     return 0;
   });

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "file_probe.h"
+
 namespace tracksound {
 
 class Decoder {
@@ -21,8 +23,9 @@ class Decoder {
 // Null on failure, with `error` set to the library's code for it.
 std::unique_ptr<Decoder> openDecoder(const char *path, int &error);
 
-// Per format; called by openDecoder once the file is known to exist.
-std::unique_ptr<Decoder> openSndfileDecoder(const char *path, int &error);
-std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error);
+// Per format, over a file openDecoder opened: a decoder takes `file` over
+// when it succeeds and leaves it to the caller when it fails.
+std::unique_ptr<Decoder> openSndfileDecoder(FileHandle &file, int &error);
+std::unique_ptr<Decoder> openMpg123Decoder(FileHandle &file, int &error);
 
 }  // namespace tracksound

@@ -1,59 +1,115 @@
 #include "file_probe.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tracksound.h"
 
 namespace tracksound {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// Running out of memory or descriptors says nothing about the file: the same
+// call may succeed later, so it must not read as a damaged or missing file.
+int openErrorCode(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FSOUND_ERR_FILE_NOTFOUND;
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+      return FSOUND_ERR_MEMORY;
+    default:
+      return FSOUND_ERR_FILE_BAD;
+  }
+}
 
 }  // namespace
 
-int checkReadable(const char *path) {
-  if (path == nullptr || *path == '\0') return FSOUND_ERR_FILE_NOTFOUND;
-  struct stat info {};
-  if (stat(path, &info) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? FSOUND_ERR_FILE_NOTFOUND : FSOUND_ERR_FILE_BAD;
-  if (!S_ISREG(info.st_mode)) return FSOUND_ERR_FILE_BAD;
-  File f(std::fopen(path, "rb"));
-  return f ? FSOUND_ERR_NONE : FSOUND_ERR_FILE_BAD;
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) close(fd_);
 }
 
-std::vector<std::uint8_t> readWholeFile(const char *path, int &error) {
-  std::vector<std::uint8_t> bytes;
-  error = checkReadable(path);
-  if (error != FSOUND_ERR_NONE) return bytes;
-  File f(std::fopen(path, "rb"));
-  if (!f) {
-    error = FSOUND_ERR_FILE_BAD;
-    return bytes;
+FileHandle &FileHandle::operator=(FileHandle &&other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.release();
   }
-  std::uint8_t chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  if (std::ferror(f.get())) error = FSOUND_ERR_FILE_BAD;
-  return bytes;
+  return *this;
 }
 
-std::uint64_t fileSize(const char *path) {
+int FileHandle::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+FileHandle openForReading(const char *path, int &error) {
+  if (path == nullptr || *path == '\0') {
+    error = FSOUND_ERR_FILE_NOTFOUND;
+    return FileHandle();
+  }
+  // Non-blocking, so a FIFO with no writer cannot hang the open; it is refused below.
+  FileHandle file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) {
+    error = openErrorCode(errno);
+    return file;
+  }
   struct stat info {};
-  return stat(path, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = FSOUND_ERR_FILE_BAD;
+    return FileHandle();
+  }
+  const int flags = fcntl(file.fd(), F_GETFL);
+  if (flags < 0 || fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = FSOUND_ERR_FILE_BAD;
+    return FileHandle();
+  }
+  error = FSOUND_ERR_NONE;
+  return file;
 }
 
-std::vector<std::uint8_t> readHead(const char *path, std::size_t count) {
+std::uint64_t fileSize(const FileHandle &file) {
+  struct stat info {};
+  return fstat(file.fd(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+std::vector<std::uint8_t> readHead(const FileHandle &file, std::size_t count) {
   std::vector<std::uint8_t> head(count);
-  File f(std::fopen(path, "rb"));
-  head.resize(f ? std::fread(head.data(), 1, count, f.get()) : 0);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(file.fd(), head.data() + got, count - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
   return head;
+}
+
+bool readWhole(const FileHandle &file, std::vector<std::uint8_t> &bytes) {
+  bytes.assign(fileSize(file), 0);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = pread(file.fd(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // shrunk since its size was read
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+bool hasExtension(const char *path, const char *extension) {
+  const std::size_t length = std::strlen(path);
+  const std::size_t tail = std::strlen(extension);
+  return length >= tail && strcasecmp(path + length - tail, extension) == 0;
 }
 
 bool looksLikeMp3(const std::vector<std::uint8_t> &head) {

@@ -25,8 +25,10 @@ std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item)
 }
 
 template <typename T>
-bool contains(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
-  return std::any_of(list.begin(), list.end(), [&](const auto &p) { return p.get() == handle; });
+T *find(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
+  if (handle == nullptr) return nullptr;
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return toHandle(p.get()) == handle; });
+  return it == list.end() ? nullptr : it->get();
 }
 
 }  // namespace
@@ -176,12 +178,16 @@ void Mixer::runCallbacks() {
   nextTrigger_ = 0;
 }
 
+FMUSIC_MODULE *toHandle(const ModulePlayer *m) { return reinterpret_cast<FMUSIC_MODULE *>(m->handle()); }
+FSOUND_STREAM *toHandle(const StreamPlayer *s) { return reinterpret_cast<FSOUND_STREAM *>(s->handle()); }
+
 ModulePlayer *Mixer::addModule(std::unique_ptr<ModulePlayer> module) {
+  module->setHandle(++lastHandle_);
   modules_.push_back(std::move(module));
   return modules_.back().get();
 }
 
-bool Mixer::hasModule(const void *handle) const { return handle != nullptr && contains(modules_, handle); }
+ModulePlayer *Mixer::findModule(const void *handle) const { return find(modules_, handle); }
 
 void Mixer::waitForCallbacks(ModulePlayer *module, std::unique_lock<std::mutex> &lock) {
   if (onMixingThread()) return;  // a callback of it is this very call's caller
@@ -197,11 +203,12 @@ std::unique_ptr<ModulePlayer> Mixer::removeModule(ModulePlayer *module, std::uni
 }
 
 StreamPlayer *Mixer::addStream(std::unique_ptr<StreamPlayer> stream) {
+  stream->setHandle(++lastHandle_);
   streams_.push_back(std::move(stream));
   return streams_.back().get();
 }
 
-bool Mixer::hasStream(const void *handle) const { return handle != nullptr && contains(streams_, handle); }
+StreamPlayer *Mixer::findStream(const void *handle) const { return find(streams_, handle); }
 
 std::unique_ptr<StreamPlayer> Mixer::removeStream(StreamPlayer *stream) { return takeOut(streams_, stream); }
 
@@ -233,6 +240,11 @@ void Mixer::takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
   nextTrigger_ = 0;
   history_.fill(0.0f);
   clock_.reset();
+}
+
+void Mixer::afterFork() {
+  runningCallbackOf_ = nullptr;
+  new (&callbackDone_) std::condition_variable;  // its waiters were threads of the parent
 }
 
 void Mixer::copyHistory(float *out) const {

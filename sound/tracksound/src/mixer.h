@@ -100,8 +100,9 @@ class Mixer {
   // The frame whose position a call reports: inside a callback, that of its
   // note; elsewhere the one heard now.
   std::int64_t positionFrame() const;
+  // Gives the player its handle, never given before.
   ModulePlayer *addModule(std::unique_ptr<ModulePlayer> module);
-  bool hasModule(const void *handle) const;
+  ModulePlayer *findModule(const void *handle) const;  // null when not live
   // Takes the module out and drops its pending callbacks; the caller frees it
   // after unlocking. Waits (on `lock`) while a callback of it is running on
   // another thread, so the handle stays valid for the callback's whole run.
@@ -110,7 +111,7 @@ class Mixer {
   void waitForCallbacks(ModulePlayer *module, std::unique_lock<std::mutex> &lock);
 
   StreamPlayer *addStream(std::unique_ptr<StreamPlayer> stream);
-  bool hasStream(const void *handle) const;
+  StreamPlayer *findStream(const void *handle) const;  // null when not live
   std::unique_ptr<StreamPlayer> removeStream(StreamPlayer *stream);
   // Channel for a stream: `requested` or, for -1, the lowest free one below
   // `channelCount`; a stream already on a requested channel loses it. -1 when none.
@@ -123,6 +124,10 @@ class Mixer {
   // Whether the caller is mixing right now, or running a callback from the mix.
   static bool onMixingThread();
 
+  // In the child of a fork, after takeAll: forgets any callback the parent's
+  // mixing thread was running. Caller holds mutex().
+  void afterFork();
+
   // The last kSpectrumWindow mixed mono samples, oldest first.
   void copyHistory(float *out) const;
 
@@ -131,6 +136,7 @@ class Mixer {
   void runCallbacks();
 
   mutable std::mutex mutex_;
+  std::uintptr_t lastHandle_ = 0;
   std::condition_variable callbackDone_;
   int rate_ = 44100;
   bool mixAheadUnheard_ = false;
@@ -151,8 +157,10 @@ class Mixer {
 // note is heard; -1 elsewhere.
 std::int64_t callbackHeardFrame();
 
-// Handles are the players themselves; the mixer's lists tell live from stale.
-inline FMUSIC_MODULE *toHandle(ModulePlayer *m) { return reinterpret_cast<FMUSIC_MODULE *>(m); }
-inline FSOUND_STREAM *toHandle(StreamPlayer *s) { return reinterpret_cast<FSOUND_STREAM *>(s); }
+// Handles are numbers from a count that never repeats, not the players'
+// addresses: a freed handle stays stale when the allocator gives its memory to
+// a new player. The mixer's lists map live handles to players.
+FMUSIC_MODULE *toHandle(const ModulePlayer *m);
+FSOUND_STREAM *toHandle(const StreamPlayer *s);
 
 }  // namespace tracksound

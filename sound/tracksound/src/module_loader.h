@@ -7,7 +7,8 @@
 
 namespace tracksound {
 
-// Null on failure, with `error` set: 9 absent, 10 not a module, 11 unreadable or damaged.
+// Null on failure, with `error` set: 9 absent, 10 not a module, 11 unreadable, damaged or
+// beyond the FMUSIC_MAX_* limits, 12 larger than FMUSIC_MAX_FILE_BYTES or out of memory.
 std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error);
 
 }  // namespace tracksound

@@ -42,6 +42,9 @@ class ModulePlayer {
   void setVolume(int volume) { gain_ = static_cast<float>(volume) / 256.0f; }
   void setCallback(int instrument, FMUSIC_CALLBACK callback) { callbacks_[instrument] = callback; }
   FMUSIC_CALLBACK callback(int instrument) const { return callbacks_[instrument]; }
+  // Set once by the mixer before the player is shared; read from any thread after.
+  void setHandle(std::uintptr_t handle) { handle_ = handle; }
+  std::uintptr_t handle() const { return handle_; }
 
   // Mixing thread: adds `frames` of this module at `rate` into `mix` (or drops
   // them when `mix` is null), using `scratch` (2 * frames floats), and appends
@@ -57,6 +60,7 @@ class ModulePlayer {
   void resetChannels();
 
   std::unique_ptr<openmpt::module> module_;
+  std::uintptr_t handle_ = 0;
   bool playing_ = false;
   float gain_ = 1.0f;
   RowTimeline timeline_;

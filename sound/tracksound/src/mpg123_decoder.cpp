@@ -1,5 +1,6 @@
 // MP3 through libmpg123: gapless, with a full scan so length and seeking are exact.
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -19,8 +20,8 @@ using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
 class Mpg123Decoder final : public Decoder {
  public:
-  Mpg123Decoder(Handle handle, int channels, int rate, std::int64_t frames)
-      : handle_(std::move(handle)), channels_(channels), rate_(rate), frames_(frames) {}
+  Mpg123Decoder(FileHandle file, Handle handle, int channels, int rate, std::int64_t frames)
+      : file_(std::move(file)), handle_(std::move(handle)), channels_(channels), rate_(rate), frames_(frames) {}
 
   int channels() const override { return channels_; }
   int rate() const override { return rate_; }
@@ -37,6 +38,7 @@ class Mpg123Decoder final : public Decoder {
   }
 
  private:
+  FileHandle file_;  // libmpg123 reads it but leaves closing it to us
   Handle handle_;
   int channels_;
   int rate_;
@@ -45,7 +47,7 @@ class Mpg123Decoder final : public Decoder {
 
 }  // namespace
 
-std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error) {
+std::unique_ptr<Decoder> openMpg123Decoder(FileHandle &file, int &error) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { mpg123_init(); });
 
@@ -68,7 +70,7 @@ std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error) {
   int channels = 0;
   int encoding = 0;
   error = FSOUND_ERR_FILE_FORMAT;
-  if (mpg123_open(handle.get(), path) != MPG123_OK) return nullptr;
+  if (lseek(file.fd(), 0, SEEK_SET) != 0 || mpg123_open_fd(handle.get(), file.fd()) != MPG123_OK) return nullptr;
   if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return nullptr;
   error = FSOUND_ERR_FILE_BAD;
   // An encoder's info frame states the length; a full scan counts what is there.
@@ -85,7 +87,7 @@ std::unique_ptr<Decoder> openMpg123Decoder(const char *path, int &error) {
   mpg123_format(handle.get(), rate, channels, MPG123_ENC_FLOAT_32);  // no format change mid-file
   if (mpg123_seek(handle.get(), 0, SEEK_SET) != 0) return nullptr;
   error = FSOUND_ERR_NONE;
-  return std::make_unique<Mpg123Decoder>(std::move(handle), channels, static_cast<int>(rate), frames);
+  return std::make_unique<Mpg123Decoder>(std::move(file), std::move(handle), channels, static_cast<int>(rate), frames);
 }
 
 }  // namespace tracksound

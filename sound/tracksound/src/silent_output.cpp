@@ -25,7 +25,9 @@ constexpr double kMaxLagSeconds = 0.5;
 
 class SilentOutput final : public Output {
  public:
-  SilentOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
+  // The block is allocated here, not on the thread: there a failure would end the
+  // process, and a child of fork would lose it with the thread.
+  SilentOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate), block_(2 * kMixBlockFrames) {
     mixer_.setRate(rate);
     mixer_.setMixAheadUnheard(true);
     mixer_.setWaitForDecoders(false);
@@ -58,7 +60,6 @@ class SilentOutput final : public Output {
 
   void run() {
     pthread_setname_np(pthread_self(), "tracksound mix");
-    std::vector<float> block(2 * kMixBlockFrames);
     const auto lead = static_cast<std::int64_t>(kLeadSeconds * rate_);
     const auto maxLag = static_cast<std::int64_t>(kMaxLagSeconds * rate_);
     std::int64_t mixed = 0;
@@ -73,7 +74,7 @@ class SilentOutput final : public Output {
         heard = mixed;
       }
       while (mixed < heard + lead) {
-        mixer_.mixFloat(block.data(), kMixBlockFrames);
+        mixer_.mixFloat(block_.data(), kMixBlockFrames);
         mixed += kMixBlockFrames;
       }
       lock.lock();
@@ -84,6 +85,7 @@ class SilentOutput final : public Output {
 
   Mixer &mixer_;
   const int rate_;
+  std::vector<float> block_;  // the mixing thread's
   Clock::time_point origin_;  // when frame 0 is heard; the mixing thread's after start
   std::mutex mutex_;
   std::condition_variable wake_;

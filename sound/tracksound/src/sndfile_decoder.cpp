@@ -1,54 +1,53 @@
 // WAV, FLAC, Ogg Vorbis and every other format libsndfile reads.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "decoder.h"
+#include "pcm_extent.h"
 #include "tracksound.h"
 
 namespace tracksound {
 namespace {
 
+// Enough for the chunks that come before a WAV or AIFF file's sound data.
+constexpr std::size_t kHeadBytes = 65536;
+
+struct SoundCloser {
+  void operator()(SNDFILE *sound) const { sf_close(sound); }
+};
+using Sound = std::unique_ptr<SNDFILE, SoundCloser>;
+
 class SndfileDecoder final : public Decoder {
  public:
-  SndfileDecoder(SNDFILE *file, const SF_INFO &info) : file_(file), info_(info) {}
-  ~SndfileDecoder() override { sf_close(file_); }
+  SndfileDecoder(FileHandle file, Sound sound, const SF_INFO &info)
+      : file_(std::move(file)), sound_(std::move(sound)), info_(info) {}
 
   int channels() const override { return info_.channels; }
   int rate() const override { return info_.samplerate; }
   std::int64_t frames() const override { return info_.frames; }
   long read(float *out, long frames) override {
-    const sf_count_t got = sf_readf_float(file_, out, frames);
+    const sf_count_t got = sf_readf_float(sound_.get(), out, frames);
     return got > 0 ? static_cast<long>(got) : 0;
   }
-  bool seek(std::int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) == frame; }
-
-  // libsndfile quietly shortens a cut-off WAV or AIFF to what is there; its log
-  // tells, on the sound data chunk's line: "data : 220526 (should be 110241)".
-  bool dataChunkCut() {
-    char log[8192] = {};
-    sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log);
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-      if ((line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0) && line.find("should be") != std::string::npos)
-        return true;
-    return false;
-  }
-
-  // A header may promise more than the file holds: the last frame must decode.
-  bool lastFrameReadable() {
-    if (info_.frames == 0) return true;
-    std::vector<float> frame(static_cast<std::size_t>(info_.channels));
-    const bool ok = seek(info_.frames - 1) && sf_readf_float(file_, frame.data(), 1) == 1;
-    return ok && seek(0);
-  }
+  bool seek(std::int64_t frame) override { return sf_seek(sound_.get(), frame, SEEK_SET) == frame; }
 
  private:
-  SNDFILE *file_;
+  FileHandle file_;  // the head was read from it; libsndfile reads a copy
+  Sound sound_;
   SF_INFO info_;
 };
+
+// A header may promise more than the file holds: the last frame must decode.
+bool lastFrameReadable(SNDFILE *sound, const SF_INFO &info) {
+  if (info.frames == 0) return true;
+  std::vector<float> frame(static_cast<std::size_t>(info.channels));
+  const bool ok = sf_seek(sound, info.frames - 1, SEEK_SET) == info.frames - 1 &&
+                  sf_readf_float(sound, frame.data(), 1) == 1;
+  return ok && sf_seek(sound, 0, SEEK_SET) == 0;
+}
 
 int openErrorCode(int sfError) {
   switch (sfError) {
@@ -62,24 +61,31 @@ int openErrorCode(int sfError) {
 
 }  // namespace
 
-std::unique_ptr<Decoder> openSndfileDecoder(const char *path, int &error) {
+std::unique_ptr<Decoder> openSndfileDecoder(FileHandle &file, int &error) {
+  error = FSOUND_ERR_FILE_BAD;
+  if (lseek(file.fd(), 0, SEEK_SET) != 0) return nullptr;  // libsndfile takes the position as the start
+  // libsndfile closes a descriptor it fails to open even when told not to: it
+  // gets a copy of its own, which it closes on every path.
+  const int copy = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = FSOUND_ERR_MEMORY;
+    return nullptr;
+  }
   SF_INFO info{};
-  SNDFILE *file = sf_open(path, SFM_READ, &info);
-  if (file == nullptr) {
+  Sound sound(sf_open_fd(copy, SFM_READ, &info, SF_TRUE));
+  if (!sound) {
     error = openErrorCode(sf_error(nullptr));
     return nullptr;
   }
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
-    sf_close(file);  // its MP3 length is an estimate; libmpg123 counts exactly
-    return openMpg123Decoder(path, error);
+    sound.reset();  // its MP3 length is an estimate; libmpg123 counts exactly
+    return openMpg123Decoder(file, error);
   }
-  auto decoder = std::make_unique<SndfileDecoder>(file, info);
-  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || decoder->dataChunkCut() ||
-      !decoder->lastFrameReadable()) {
-    error = FSOUND_ERR_FILE_BAD;
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 ||
+      pcmDataCut(readHead(file, kHeadBytes), fileSize(file)) || !lastFrameReadable(sound.get(), info))
     return nullptr;
-  }
-  return decoder;
+  error = FSOUND_ERR_NONE;
+  return std::make_unique<SndfileDecoder>(std::move(file), std::move(sound), info);
 }
 
 }  // namespace tracksound

@@ -25,7 +25,10 @@ StreamPlayer::StreamPlayer(std::unique_ptr<Decoder> decoder, bool mono)
       outChannels_(mono || decoder_->channels() == 1 ? 1 : 2),
       rate_(decoder_->rate()),
       length_(decoder_->frames()),
-      ring_(kRingFrames * static_cast<std::size_t>(outChannels_)) {
+      ring_(kRingFrames * static_cast<std::size_t>(outChannels_)),
+      // Here, where running out of memory fails the open with 12: the worker allocates nothing.
+      raw_(kDecodeFrames * static_cast<std::size_t>(decoder_->channels())),
+      folded_(kDecodeFrames * static_cast<std::size_t>(outChannels_)) {
   worker_ = std::thread([this] { work(); });
 }
 
@@ -39,9 +42,10 @@ StreamPlayer::~StreamPlayer() {
   worker_.join();
 }
 
+// At the end, whether the worker has found it yet or not, a play starts over.
 void StreamPlayer::startPlaying(int channel) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (endOfFile_ && count_ == 0 && pendingSeek_ < 0) seekTo(0);
+  if (position_ >= length_ || (endOfFile_ && count_ == 0 && pendingSeek_ < 0)) seekTo(0);
   if (channel_ < 0) heard_.clear();
   channel_ = channel;
 }
@@ -130,8 +134,8 @@ void StreamPlayer::work() {
   pthread_setname_np(pthread_self(), "tracksound io");
   const auto inChannels = static_cast<std::size_t>(decoder_->channels());
   const auto outChannels = static_cast<std::size_t>(outChannels_);
-  std::vector<float> raw(kDecodeFrames * inChannels);
-  std::vector<float> folded(kDecodeFrames * outChannels);
+  std::vector<float> &raw = raw_;
+  std::vector<float> &folded = folded_;
   const std::size_t capacity = ringFrames();
 
   std::unique_lock<std::mutex> lock(mutex_);

@@ -23,6 +23,10 @@ class StreamPlayer {
   StreamPlayer(const StreamPlayer &) = delete;
   StreamPlayer &operator=(const StreamPlayer &) = delete;
 
+  // Set once by the mixer before the player is shared; read from any thread after.
+  void setHandle(std::uintptr_t handle) { handle_ = handle; }
+  std::uintptr_t handle() const { return handle_; }
+
   // Caller holds the mixer's mutex for all of these.
   int channel() const { return channel_; }
   // From the current position; from the start when it had played to its end.
@@ -49,6 +53,7 @@ class StreamPlayer {
   const int rate_;
   const std::int64_t length_;
 
+  std::uintptr_t handle_ = 0;
   int channel_ = -1;  // mixer's mutex
   PlayTimeline heard_;  // mixer's mutex
 
@@ -56,6 +61,8 @@ class StreamPlayer {
   std::condition_variable wake_;
   std::condition_variable filled_;  // the worker added frames or reached the end
   std::vector<float> ring_;
+  std::vector<float> raw_;     // the worker's: decoded frames as the file has them
+  std::vector<float> folded_;  // the worker's: the same in the ring's channels
   std::size_t head_ = 0;  // first stored frame
   std::size_t count_ = 0; // stored frames
   std::int64_t position_ = 0;  // file frame at the ring's head: frames heard

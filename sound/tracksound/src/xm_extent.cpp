@@ -2,13 +2,18 @@
 
 #include <cstring>
 
+#include "tracksound.h"
+
 namespace tracksound {
 namespace {
 
 constexpr char kMagic[] = "Extended Module: ";
 constexpr std::size_t kHeaderSizeAt = 60;
+constexpr std::size_t kChannelCountAt = 68;
 constexpr std::size_t kPatternCountAt = 70;
 constexpr std::size_t kInstrumentCountAt = 72;
+constexpr std::size_t kPatternRowsAt = 5;        // within a pattern header
+constexpr std::size_t kPatternPackedSizeAt = 7;  // within a pattern header
 constexpr std::size_t kSampleCountAt = 27;       // within an instrument header
 constexpr std::size_t kSampleHeaderSizeAt = 29;  // within an instrument header
 constexpr std::uint64_t kMinInstrumentHeader = 33;  // up to and with the sample header size
@@ -18,11 +23,11 @@ constexpr std::uint64_t kMinSampleHeader = 40;
 class Reader {
  public:
   Reader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
-  bool u16(std::size_t at, std::uint64_t &out) const { return read(at, 2, out); }
-  bool u32(std::size_t at, std::uint64_t &out) const { return read(at, 4, out); }
+  bool u16(std::uint64_t at, std::uint64_t &out) const { return read(at, 2, out); }
+  bool u32(std::uint64_t at, std::uint64_t &out) const { return read(at, 4, out); }
 
  private:
-  bool read(std::size_t at, std::size_t bytes, std::uint64_t &out) const {
+  bool read(std::uint64_t at, std::size_t bytes, std::uint64_t &out) const {
     if (at > size_ || size_ - at < bytes) return false;
     out = 0;
     for (std::size_t i = 0; i < bytes; ++i) out |= static_cast<std::uint64_t>(data_[at + i]) << (8 * i);
@@ -32,37 +37,60 @@ class Reader {
   std::size_t size_;
 };
 
+bool isXm(const std::uint8_t *data, std::size_t size) {
+  const std::size_t magicLength = sizeof kMagic - 1;
+  return size >= magicLength && std::memcmp(data, kMagic, magicLength) == 0;
+}
+
 }  // namespace
 
-bool xmComplete(const std::uint8_t *data, std::size_t size) {
-  const std::size_t magicLength = sizeof kMagic - 1;
-  if (size < magicLength || std::memcmp(data, kMagic, magicLength) != 0) return true;
+// One walk through the file's structure, as far as it reaches.
+XmShape xmShape(const std::uint8_t *data, std::size_t size) {
+  XmShape shape;
+  if (!isXm(data, size)) return shape;
   const Reader r(data, size);
-  std::uint64_t headerSize, patterns, instruments;
-  if (!r.u32(kHeaderSizeAt, headerSize) || !r.u16(kPatternCountAt, patterns) ||
+  const auto cut = [&] {
+    shape.complete = false;
+    return shape;
+  };
+  const auto overLimit = [&] {
+    shape.withinLimits = false;
+    return shape;
+  };
+  std::uint64_t headerSize, channels, patterns, instruments;
+  if (!r.u32(kHeaderSizeAt, headerSize) || !r.u16(kChannelCountAt, channels) || !r.u16(kPatternCountAt, patterns) ||
       !r.u16(kInstrumentCountAt, instruments))
-    return false;
+    return cut();
+  if (channels > FMUSIC_MAX_CHANNELS || patterns > FMUSIC_MAX_PATTERNS) return overLimit();
   std::uint64_t at = kHeaderSizeAt + headerSize;
+  std::uint64_t cells = 0;
   for (std::uint64_t p = 0; p < patterns; ++p) {
-    std::uint64_t patternHeader, packed;
-    if (!r.u32(at, patternHeader) || !r.u16(at + 7, packed)) return false;
+    std::uint64_t patternHeader, rows, packed;
+    if (!r.u32(at, patternHeader) || !r.u16(at + kPatternRowsAt, rows) || !r.u16(at + kPatternPackedSizeAt, packed))
+      return cut();
+    cells += rows * channels;
+    if (rows > FMUSIC_MAX_ROWS || cells > FMUSIC_MAX_PATTERN_CELLS) return overLimit();
     at += patternHeader + packed;
   }
+  std::uint64_t samples = 0;
   for (std::uint64_t i = 0; i < instruments; ++i) {
-    std::uint64_t instrumentHeader, samples, sampleHeader = 0, sampleBytes = 0;
-    if (!r.u32(at, instrumentHeader) || !r.u16(at + kSampleCountAt, samples)) return false;
-    if (samples > 0 && !r.u32(at + kSampleHeaderSizeAt, sampleHeader)) return false;
+    std::uint64_t instrumentHeader, count, sampleHeader = 0, sampleBytes = 0;
+    if (!r.u32(at, instrumentHeader) || !r.u16(at + kSampleCountAt, count)) return cut();
+    samples += count;
+    if (samples > FMUSIC_MAX_SAMPLES) return overLimit();
+    if (count > 0 && !r.u32(at + kSampleHeaderSizeAt, sampleHeader)) return cut();
     // Odd sizes that libopenmpt mends itself: the walk cannot tell, so it does not judge.
-    if (samples > 0 && (instrumentHeader < kMinInstrumentHeader || sampleHeader < kMinSampleHeader)) return true;
+    if (count > 0 && (instrumentHeader < kMinInstrumentHeader || sampleHeader < kMinSampleHeader)) return shape;
     at += instrumentHeader;
-    for (std::uint64_t s = 0; s < samples; ++s) {
+    for (std::uint64_t s = 0; s < count; ++s) {
       std::uint64_t length;
-      if (!r.u32(at + s * sampleHeader, length)) return false;
+      if (!r.u32(at + s * sampleHeader, length)) return cut();
       sampleBytes += length;
     }
-    at += samples * sampleHeader + sampleBytes;
+    at += count * sampleHeader + sampleBytes;
   }
-  return at <= size;
+  if (at > size) return cut();
+  return shape;
 }
 
 }  // namespace tracksound

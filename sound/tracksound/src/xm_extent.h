@@ -1,5 +1,6 @@
-// libopenmpt plays whatever part of a cut-off XM file it finds; a file that
-// ends before the patterns and samples its header declares counts as damaged.
+// What an XM file's own structure declares, read before libopenmpt sees it:
+// libopenmpt plays whatever part of a cut-off file it finds, and allocates
+// every pattern a small header asks for.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,12 @@
 
 namespace tracksound {
 
-// False for an XM file shorter than its own structure says; true otherwise,
-// and for every file that is not XM.
-bool xmComplete(const std::uint8_t *data, std::size_t size);
+struct XmShape {
+  bool complete = true;      // the file holds every pattern and sample it declares
+  bool withinLimits = true;  // channels, patterns, rows, cells and samples within FMUSIC_MAX_*
+};
+
+// Every file that is not XM has the default shape: nothing to tell.
+XmShape xmShape(const std::uint8_t *data, std::size_t size);
 
 }  // namespace tracksound

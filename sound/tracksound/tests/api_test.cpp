@@ -210,6 +210,26 @@ TEST_F(Handles, FreedAreRefused) {
   expectStreamCallsRefused(stream);
 }
 
+// A new song or stream often lands where a freed one was: the freed handle stays stale.
+TEST_F(Handles, FreedStayRefusedWhenTheirMemoryIsReused) {
+  for (int i = 0; i < 20; ++i) {
+    FMUSIC_MODULE *freedMod = loadSong("tempo.xm");
+    FSOUND_STREAM *freedStream = openStream("tone.wav");
+    ASSERT_TRUE(FMUSIC_FreeSong(freedMod));
+    ASSERT_TRUE(FSOUND_Stream_Close(freedStream));
+    FMUSIC_MODULE *mod = loadSong("tempo.xm");
+    FSOUND_STREAM *stream = openStream("tone.wav");
+    EXPECT_NE(mod, freedMod);
+    EXPECT_NE(stream, freedStream);
+    expectModuleCallsRefused(freedMod);
+    expectStreamCallsRefused(freedStream);
+    EXPECT_EQ(FMUSIC_GetNumOrders(mod), 4) << "the new song is untouched";
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0);
+    FMUSIC_FreeSong(mod);
+    FSOUND_Stream_Close(stream);
+  }
+}
+
 TEST_F(SilentLibrary, ModuleArgumentsOutOfRangeAreRefused) {
   FMUSIC_MODULE *mod = loadSong("tempo.xm");
   for (int volume : {-1, 257, 1000}) {
@@ -268,7 +288,8 @@ TEST_P(CutFiles, AreRefusedWherever) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracksound, CutFiles,
-                         ::testing::Values("tempo.xm", "callbacks.xm", "tone.wav", "tone.flac", "tone.ogg", "tone.mp3"),
+                         ::testing::Values("tempo.xm", "callbacks.xm", "tone.wav", "tone.aiff", "tone.flac", "tone.ogg",
+                                           "tone.mp3"),
                          [](const auto &info) {
                            std::string name = info.param;
                            for (char &c : name)

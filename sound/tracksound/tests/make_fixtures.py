@@ -7,6 +7,7 @@ rest converted with flac, oggenc and lame), and some damaged files.
 """
 
 import os
+import struct
 import subprocess
 import sys
 import wave
@@ -100,6 +101,23 @@ def steady_song(xm):
     return song
 
 
+def header_bomb_xm(path, channels, patterns, rows):
+    """An XM file of a few kilobytes whose header asks for patterns x rows x channels
+    empty cells: what a loader would allocate before reading a single note."""
+    head = b"Extended Module: " + b"bomb".ljust(20) + b"\x1a" + b"FastTracker v2.00   " + struct.pack("<H", 0x104)
+    header = struct.pack("<IHHHHHHHH", 276, 1, 0, channels, patterns, 0, 1, 6, 125) + bytes(256)
+    empty_pattern = struct.pack("<IBHH", 9, 0, rows, 0)
+    with open(path, "wb") as f:
+        f.write(head + header + empty_pattern * patterns)
+
+
+def piped(command, path, stdin=None):
+    """What `command` writes to a pipe, where it cannot go back to fix its header's sizes."""
+    with open(path, "wb") as f:
+        f.write(subprocess.run(command, input=stdin, check=True, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL).stdout)
+
+
 def write_wav(path, frames, channels=1, rate=RATE):
     with wave.open(path, "wb") as w:
         w.setnchannels(channels)
@@ -145,6 +163,36 @@ def main(tools_dir, out):
     # Left carries the tone, right is silent: a downmix puts half of it on both sides.
     left = np.round(np.sin(2 * np.pi * 441.0 * np.arange(RATE) / RATE) * 16000)
     write_wav(j("left_only.wav"), np.stack([left, np.zeros_like(left)], axis=1).ravel(), channels=2)
+
+    # Written to pipes: sizes the writers could not fill in (ffmpeg 0xFFFFFFFF, sox 0x7FFFF000
+    # for WAV and 0x7F000008 for AIFF), all of the sound there.
+    tone_pcm = open(j("tone.wav"), "rb").read()[44:]
+    piped(["ffmpeg", "-loglevel", "error", "-i", j("tone.wav"), "-f", "wav", "-"], j("tone_ffmpeg_pipe.wav"))
+    piped(["sox", "-t", "raw", "-r", str(RATE), "-e", "signed", "-b", "16", "-c", "1", "-", "-t", "wav", "-"],
+          j("tone_sox_pipe.wav"), stdin=tone_pcm)
+    piped(["sox", j("tone.wav"), "-t", "aiff", "-"], j("tone_sox_pipe.aiff"))
+    run("sox", j("tone.wav"), j("tone.aiff"))
+
+    # Songs whose headers ask for far more than any real song: 127 channels of 256 patterns
+    # of 1024 rows (200 MB in a loader), and 4000 patterns (3 GB).
+    header_bomb_xm(j("bomb_rows.xm"), 127, 256, 1024)
+    header_bomb_xm(j("bomb_patterns.xm"), 32, 4000, 1024)
+    # Right at the pattern cell limit: loads, and takes about 100 MB while it lives.
+    header_bomb_xm(j("at_limits.xm"), 16, 1024, 1024)
+
+    # As many channels as libsndfile reads: 16 MB for each decoded block.
+    write_wav(j("channels_1024.wav"), np.zeros(1024 * 200), channels=1024)
+
+    # MP3 files libsndfile's own reader would take and complain about on standard error.
+    mp3 = open(j("tone.mp3"), "rb").read()
+    with open(j("tone_junk_head.mp3"), "wb") as f:
+        f.write(b"\0junk" * 20 + mp3)
+    with open(j("random.mp3"), "wb") as f:
+        f.write(np.random.default_rng(5).integers(0, 256, 65536, dtype=np.uint8).tobytes())
+    sprinkled = bytearray(mp3)
+    sprinkled[1000::97] = bytes(b ^ 0x5A for b in sprinkled[1000::97])
+    with open(j("tone_sprinkled.mp3"), "wb") as f:
+        f.write(bytes(sprinkled))
 
     # Damaged and foreign files.
     open(j("empty.bin"), "wb").close()

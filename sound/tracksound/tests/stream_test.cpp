@@ -69,6 +69,18 @@ TEST_P(StreamFormats, PlaysToTheEndAndFreesItsChannel) {
   EXPECT_LT(FSOUND_Stream_GetTime(stream), 1000);
 }
 
+// Moved to its end, a stream starts over when played, however soon after the move.
+TEST_P(StreamFormats, PlayedAfterASeekToTheEndStartsOver) {
+  for (double wait : {0.0, 0.05, 0.3}) {
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, kToneMs));
+    sleepSeconds(wait);
+    ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
+    EXPECT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) > 50; }, 5.0)) << "played " << wait << " s after";
+    EXPECT_LT(FSOUND_Stream_GetTime(stream), 1000) << "played " << wait << " s after";
+    ASSERT_TRUE(FSOUND_Stream_Stop(stream));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracksound, StreamFormats,
                          ::testing::Values("tone.wav", "tone.flac", "tone.ogg", "tone.mp3"),
                          [](const auto &info) { return info.param.substr(info.param.find('.') + 1); });
