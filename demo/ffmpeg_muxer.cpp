@@ -40,7 +40,7 @@ class FileActions {
 }  // namespace
 
 FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
-    : frameBytes_(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height) * 3) {
+    : frameBytes_(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height) * 4) {
   // A dead ffmpeg must show as a write error, not end the demo.
   std::signal(SIGPIPE, SIG_IGN);
   int videoPipe[2], audioPipe[2];
@@ -66,7 +66,7 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // Both inputs are fully described: probing them would wait for seconds of sound not yet made.
       "-probesize", "32", "-analyzeduration", "0",
-      "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", fps,
+      "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", size, "-framerate", fps,
       "-i", "pipe:" + std::to_string(kVideoFd),
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", rate, "-ac", "2", "-i", "pipe:" + std::to_string(kAudioFd),

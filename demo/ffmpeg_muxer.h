@@ -10,7 +10,7 @@
 #include <vector>
 
 struct MuxerFormat {
-  int width, height, framesPerSecond;  // RGB rows, bottom row first (as GL reads them)
+  int width, height, framesPerSecond;  // BGRA rows, bottom row first (as GL reads them fastest)
   int sampleRate;                      // 16-bit stereo
 };
 

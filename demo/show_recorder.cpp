@@ -22,7 +22,7 @@ ShowRecorder::ShowRecorder(const std::string &path, int framesPerSecond)
     : path_(path),
       framesPerSecond_(framesPerSecond),
       muxer_(path, MuxerFormat{kWindowWidth, kWindowHeight, framesPerSecond, kMusicMixRate}),
-      pixels_(static_cast<std::size_t>(kWindowWidth) * kWindowHeight * 3),
+      pixels_(static_cast<std::size_t>(kWindowWidth) * kWindowHeight * 4),
       started_(std::chrono::steady_clock::now()) {}
 
 void ShowRecorder::presentFrame() {
@@ -31,7 +31,7 @@ void ShowRecorder::presentFrame() {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   // Waits for the frame to be drawn: most of the read-back's time on a software renderer.
-  glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
+  glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
   const Clock::time_point read = Clock::now();
   const auto frames =
       static_cast<int>(soundFramesBefore(frame_ + 1, framesPerSecond_) - soundFramesBefore(frame_, framesPerSecond_));

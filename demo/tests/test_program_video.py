@@ -210,8 +210,9 @@ def test_picture_and_music_fade_out_together(recording):
     first_black = int(np.flatnonzero(brightest <= 2)[0])
     loud = np.abs(heard).max(axis=1) > 1e-3
     last_sound = int(np.flatnonzero(loud)[-1])
-    # Volume 0 and a black picture come from the same pass, so the same frame.
-    assert abs(last_sound // SOUND_PER_FRAME - first_black) <= 1, (last_sound / RATE, first_black / FPS)
+    # The volume, in whole steps of 1/255, reaches 0 a pass before the picture loses its last
+    # trace of light; both on the stepped clock, so within two frames whatever the machine.
+    assert abs(last_sound // SOUND_PER_FRAME - first_black) <= 2, (last_sound / RATE, first_black / FPS)
     assert first_black / FPS == pytest.approx(FADE_FROM + 5.0, abs=0.05)
 
 
