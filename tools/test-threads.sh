@@ -10,7 +10,7 @@ build="$root/build-tsan"
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DREDHILL_TSAN=ON
 cmake --build "$build" -j"$(nproc)" --target tracksound_test tracksound_disk_output_test tracksound_soak_test \
-  sonavox_event_ring_test
+  tracksound_heard_position_test sonavox_event_ring_test
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 export TRACKSOUND_SOAK_SECONDS="${TRACKSOUND_SOAK_SECONDS:-30}"
