@@ -3,7 +3,6 @@
 #include "module_state.h"
 
 #include <frameobject.h>
-#include <opcode.h>
 
 namespace mesa {
 
@@ -12,36 +11,15 @@ int errorLine = 0;
 
 namespace {
 
-// A lone RESUME, where a new frame is taken to stand (without it the frame stands past the
-// end of its code and has no line), and one location entry for it: no columns, line delta 0.
-// The frame's line and the code's positions then both read errorLine.
-constexpr char kBytecode[] = {char(RESUME), 0};
-constexpr int kNoColumnsEntry = 13;
-constexpr char kLineTable[] = {char(0x80 | (kNoColumnsEntry << 3) | (1 - 1)), 0};
-
+// An empty code object at errorFile:errorLine and a frame over it, as the interpreter builds
+// the entries of its own extension modules. Its name serves as co_name and co_qualname, and
+// a new frame has run no instruction, so its line is the code's first line.
 PyObject* makeFrame(const char* qualifiedName) {
-  PyObject* file = PyUnicode_FromString(errorFile);
-  PyObject* name = PyUnicode_FromString(qualifiedName);
-  PyObject* empty = PyTuple_New(0);
-  PyObject* bytecode = PyBytes_FromStringAndSize(kBytecode, sizeof kBytecode);
-  PyObject* lineTable = PyBytes_FromStringAndSize(kLineTable, sizeof kLineTable);
-  PyObject* exceptionTable = PyBytes_FromStringAndSize(nullptr, 0);
-  PyObject* frame = nullptr;
-  if (file && name && empty && bytecode && lineTable && exceptionTable) {
-    PyCodeObject* code = PyCode_New(0, 0, 0, 0, 0, bytecode, empty, empty, empty, empty, empty, file, name, name,
-                                    errorLine, lineTable, exceptionTable);
-    if (code) {
-      frame = reinterpret_cast<PyObject*>(
-          PyFrame_New(PyThreadState_Get(), code, PyModule_GetDict(moduleObject), nullptr));
-      Py_DECREF(code);
-    }
-  }
-  Py_XDECREF(file);
-  Py_XDECREF(name);
-  Py_XDECREF(empty);
-  Py_XDECREF(bytecode);
-  Py_XDECREF(lineTable);
-  Py_XDECREF(exceptionTable);
+  PyCodeObject* code = PyCode_NewEmpty(errorFile, qualifiedName, errorLine);
+  if (!code) return nullptr;
+  PyObject* frame =
+      reinterpret_cast<PyObject*>(PyFrame_New(PyThreadState_Get(), code, PyModule_GetDict(moduleObject), nullptr));
+  Py_DECREF(code);
   return frame;
 }
 
