@@ -1,5 +1,6 @@
 #include "backdrop.h"
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +131,7 @@ TEST_F(Backdrop, LeavesStacksAndLeavesTexturingBlendingAndLightingOff) {
   EXPECT_EQ(modelviewStackDepth(), 1);
   EXPECT_EQ(projectionStackDepth(), 1);
   EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));
-  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(capabilities({}, {GL_TEXTURE_2D, GL_BLEND, GL_LIGHTING}));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Glyphs drawn from the small font's atlas in a real GL context, read back.
 #include "bitmap_font.h"
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 #include "picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <vector>
 
 namespace {
@@ -16,12 +16,6 @@ const Rgb kBackground{51, 102, 153};
 Rgb atlasTexel(const std::vector<uint8_t> &atlas, int x, int y) {
   const size_t i = (static_cast<size_t>(y) * kAtlas + static_cast<size_t>(x)) * 3;
   return Rgb{atlas.at(i), atlas.at(i + 1), atlas.at(i + 2)};
-}
-
-std::array<GLdouble, 16> modelview() {
-  std::array<GLdouble, 16> m{};
-  glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
-  return m;
 }
 
 class FontDrawing : public GlTest {
@@ -87,26 +81,18 @@ TEST_F(FontDrawing, LeavesTexturingAndLightingOffAndTheRestAsItWas) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
   glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
-  const auto before = modelview();
+  const Matrix before = matrix(GL_MODELVIEW_MATRIX);
   const GLint depth = modelviewStackDepth();
 
   smallFont().drawGlyph(origin, 'a');
 
-  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  GLint src = 0, dst = 0;
-  glGetIntegerv(GL_BLEND_SRC, &src);
-  glGetIntegerv(GL_BLEND_DST, &dst);
-  EXPECT_EQ(src, GL_SRC_COLOR);
-  EXPECT_EQ(dst, GL_SRC_ALPHA);
-  GLfloat colour[4];
-  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_TRUE(capabilities({GL_BLEND}, {GL_TEXTURE_2D, GL_LIGHTING, GL_DEPTH_TEST}));
+  EXPECT_TRUE(blendFunction(GL_SRC_COLOR, GL_SRC_ALPHA));
+  const Colour colour = currentColour();
   EXPECT_FLOAT_EQ(colour[0], 0.25f);
   EXPECT_FLOAT_EQ(colour[1], 0.5f);
   EXPECT_FLOAT_EQ(colour[2], 0.75f);
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_EQ(modelview(), before);
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), before);
   EXPECT_EQ(modelviewStackDepth(), depth);
   EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));
 }

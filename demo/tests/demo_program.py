@@ -54,12 +54,6 @@ def private_display():
         server.wait(timeout=10)
 
 
-@pytest.fixture
-def display():
-    with private_display() as name:
-        yield name
-
-
 class DemoRun:
     """One run of a demo binary; its standard output read line by line as it comes."""
 
@@ -210,21 +204,6 @@ class DemoRun:
         samples = np.fromfile(self.audio_file, dtype="<i2")
         frames = samples[: len(samples) // AUDIO_CHANNELS * AUDIO_CHANNELS].reshape(-1, AUDIO_CHANNELS)
         return frames.astype(np.float64) / 32768.0
-
-
-@pytest.fixture
-def run_demo(display, tmp_path):
-    """Starts demo runs on the test's display; any still running at the end is killed."""
-    runs = []
-
-    def start(**kwargs):
-        run = DemoRun(display, tmp_path, **kwargs)
-        runs.append(run)
-        return run
-
-    yield start
-    for run in runs:
-        run.kill()
 
 
 def rms_per_window(frames, seconds):

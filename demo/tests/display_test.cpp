@@ -1,5 +1,6 @@
 #include "display.h"
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ Vec4 light1(GLenum parameter) {
   Vec4 v{-9, -9, -9, -9};
   glGetLightfv(GL_LIGHT1, parameter, v.data());
   return v;
-}
-
-std::array<GLdouble, 16> matrix(GLenum which) {
-  std::array<GLdouble, 16> m{};
-  glGetDoublev(which, m.data());
-  return m;
 }
 
 GLint integer(GLenum name) {
@@ -115,7 +110,7 @@ TEST_F(DisplayState, ResetRenderStateUndoesWhatADrawerLeft) {
 
   resetRenderState();
 
-  const auto identity = std::array<GLdouble, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity);
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LEQUAL);

@@ -1,6 +1,7 @@
 #include "backdrop.h"
 #include "fade.h"
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,7 @@ TEST_F(Fade, RepeatedCallsLeaveTheStacksAndKeepBlendingOn) {
   EXPECT_EQ(modelviewStackDepth(), 1);
   EXPECT_EQ(projectionStackDepth(), 1);
   EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));
-  EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(capabilities({GL_BLEND}, {GL_LIGHTING, GL_TEXTURE_2D}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The logo and the beat sprite drawn over a known picture, the whole window read back.
 #include "display.h"
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 #include "logo_overlay.h"
 #include "picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <ostream>
 #include <functional>
@@ -39,12 +39,6 @@ void expectWindow(const std::function<Rgb(int, int)> &expected) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << image.at(x, y) << ", expected " << want;
     }
   EXPECT_EQ(wrong, 0) << "pixels differing from the model";
-}
-
-std::array<GLdouble, 16> matrix(GLenum which) {
-  std::array<GLdouble, 16> m{};
-  glGetDoublev(which, m.data());
-  return m;
 }
 
 class OverlayDrawing : public GlTest {
@@ -129,29 +123,14 @@ TEST_F(OverlayDrawing, StateAfterEachDraw) {
     glEnable(GL_DEPTH_TEST);
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
     glTranslatef(1.0f, 2.0f, 3.0f);
-    const auto modelview = matrix(GL_MODELVIEW_MATRIX);
-    const auto projection = matrix(GL_PROJECTION_MATRIX);
-    const GLint depth = modelviewStackDepth(), projectionDepth = projectionStackDepth();
+    const MatrixStacks stacks = readMatrixStacks();
 
     draw();
 
-    EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));
-    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), modelview);
-    EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projection);
-    EXPECT_EQ(modelviewStackDepth(), depth);
-    EXPECT_EQ(projectionStackDepth(), projectionDepth);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    GLint src = 0, dst = 0;
-    glGetIntegerv(GL_BLEND_SRC, &src);
-    glGetIntegerv(GL_BLEND_DST, &dst);
-    EXPECT_EQ(src, GL_ONE);
-    EXPECT_EQ(dst, GL_SRC_ALPHA);
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), (std::vector<GLfloat>{1, 1, 1, 1}));
+    EXPECT_TRUE(stacksRestored(stacks));
+    EXPECT_TRUE(capabilities({GL_LIGHTING, GL_BLEND}, {GL_DEPTH_TEST, GL_TEXTURE_2D}));
+    EXPECT_TRUE(blendFunction(GL_ONE, GL_SRC_ALPHA));
+    EXPECT_EQ(currentColour(), (Colour{1, 1, 1, 1}));
   }
 }
 

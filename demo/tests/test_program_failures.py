@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from demo_program import OLD_LIBRARY_DEMO, display, run_demo, song_data_but_the_song  # noqa: F401
+from demo_program import OLD_LIBRARY_DEMO, song_data_but_the_song
 
 FAILURES = {
     "display unreachable": dict(

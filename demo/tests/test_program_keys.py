@@ -3,8 +3,6 @@
 import re
 import time
 
-from demo_program import display, run_demo  # noqa: F401 (fixtures)
-
 FPS_LINE = re.compile(r"FPS = [0-9]+\.[0-9]{6}")
 
 

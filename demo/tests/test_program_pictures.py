@@ -10,8 +10,7 @@ import numpy as np
 import pytest
 from PIL import ImageGrab
 
-from demo_program import (BUILD_DIR, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, display, image_rgb,  # noqa: F401
-                          run_demo, sprite_model)
+from demo_program import BUILD_DIR, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, image_rgb, sprite_model
 
 # The scroller's line stays below this row and the sprite's quads start lower still.
 LOGO_ROWS = 150

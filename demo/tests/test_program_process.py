@@ -7,7 +7,7 @@ import signal
 
 import pytest
 
-from demo_program import DEMO, display, run_demo  # noqa: F401 (fixtures)
+from demo_program import DEMO
 
 FPS_LINE = re.compile(r"FPS = [0-9]+\.[0-9]{6}")
 

@@ -4,7 +4,7 @@ import re
 
 import numpy as np
 
-from demo_program import AUDIO_RATE, display, rms_per_window, run_demo  # noqa: F401 (fixtures)
+from demo_program import rms_per_window
 
 FPS_LINE = re.compile(r"FPS = [0-9]+\.[0-9]{6}")
 PATTERN_LINE = re.compile(r"pattern = (-?[0-9]+)")

@@ -1,11 +1,11 @@
 // The scroller drawn in the demo's perspective projection, read back at chosen points of one glyph.
 #include "gl_test_context.h"
+#include "gl_test_support.h"
 #include "picture_fixtures.h"
 #include "text_scroller.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -48,12 +48,6 @@ double timeWithLoneACentred() {
     if (distance < bestDistance) best = e, bestDistance = distance;
   }
   return best;
-}
-
-std::array<GLdouble, 16> matrix(GLenum which) {
-  std::array<GLdouble, 16> m{};
-  glGetDoublev(which, m.data());
-  return m;
 }
 
 class ScrollerDrawing : public GlTest {
@@ -135,28 +129,14 @@ TEST_F(ScrollerDrawing, RestoresTheModelviewAndLeavesBlendingLightingAndDepthOff
   glEnable(GL_LIGHTING);
   glEnable(GL_BLEND);
   glTranslatef(1.0f, 2.0f, 3.0f);
-  const auto modelview = matrix(GL_MODELVIEW_MATRIX);
-  const auto projection = matrix(GL_PROJECTION_MATRIX);
-  const GLint depth = modelviewStackDepth();
-  const GLint projectionDepth = projectionStackDepth();
+  const MatrixStacks stacks = readMatrixStacks();
 
   scroller.draw(0.0);
   scroller.draw(timeWithLoneACentred());
 
-  EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));
-  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), modelview);
-  EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projection);
-  EXPECT_EQ(modelviewStackDepth(), depth);
-  EXPECT_EQ(projectionStackDepth(), projectionDepth);
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  GLint src = 0, dst = 0;
-  glGetIntegerv(GL_BLEND_SRC, &src);
-  glGetIntegerv(GL_BLEND_DST, &dst);
-  EXPECT_EQ(src, GL_SRC_COLOR);
-  EXPECT_EQ(dst, GL_SRC_ALPHA);
+  EXPECT_TRUE(stacksRestored(stacks));
+  EXPECT_TRUE(capabilities({}, {GL_BLEND, GL_LIGHTING, GL_DEPTH_TEST, GL_TEXTURE_2D}));
+  EXPECT_TRUE(blendFunction(GL_SRC_COLOR, GL_SRC_ALPHA));
 }
 
 }  // namespace
