@@ -1,10 +1,13 @@
 #include "sound_error_text.h"
 
+#include "tracksound.h"
+
 #include <array>
 
 namespace {
 
-constexpr std::array<const char *, 19> kErrorTexts = {
+// Sized by its texts, so that a missing one fails the check below instead of reading as null.
+constexpr std::array kErrorTexts{
     "No errors",
     "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first.",
     "This command failed because FSOUND_Init was not called",
@@ -25,6 +28,7 @@ constexpr std::array<const char *, 19> kErrorTexts = {
     "Recording not supported on this device",
     "Required Mediaplayer codec is not installed",
 };
+static_assert(kErrorTexts.size() == FSOUND_ERR_MEDIAPLAYER + 1, "one text for each error code of tracksound.h");
 
 }  // namespace
 
