@@ -78,8 +78,10 @@ bool waitForClose(Library &lib, std::unique_lock<std::mutex> &lock) {
 
 void shutDown(Library &lib) {
   std::unique_lock<std::mutex> lock(lib.lifecycle);
-  // One close at a time, and none under a call that mixes on demand.
-  while (lib.closing || lib.rendering > 0) (lib.closing ? lib.closed : lib.renderingDone).wait(lock);
+  // One close at a time, and none under a call that mixes on demand, unless that call is this
+  // thread's own (exit() from a callback it runs): it will never return to be waited for.
+  const auto renderingElsewhere = [&] { return lib.rendering > 0 && !Mixer::onMixingThread(); };
+  while (lib.closing || renderingElsewhere()) (lib.closing ? lib.closed : lib.renderingDone).wait(lock);
   if (!lib.output) return;
   lib.closing = true;
   std::unique_ptr<Output> output = std::move(lib.output);

@@ -89,6 +89,33 @@ TEST(Shutdown, ExitWaitsForACallbackThatCallsIn) {
             "");
 }
 
+// exit() from a callback runs the library's end at exit on the mixing thread itself,
+// which must not wait for that very thread.
+void exitFromCallback(FMUSIC_MODULE *, unsigned char) { std::exit(0); }
+
+TEST(Shutdown, ExitFromACallbackEndsTheProcessCleanly) {
+  for (const int output : {FSOUND_OUTPUT_NOSOUND, TRACKSOUND_OUTPUT_MANUAL}) {
+    EXPECT_EQ(runInChild(
+                  [output] {
+                    if (!check(FSOUND_SetOutput(output) && FSOUND_Init(kRate, 32, 0), "init")) return 1;
+                    FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
+                    if (!check(mod != nullptr && FMUSIC_SetInstCallback(mod, &exitFromCallback, 0) &&
+                                   FMUSIC_PlaySong(mod),
+                               "play"))
+                      return 2;
+                    std::vector<short> block(2 * 4096);
+                    for (int i = 0; i < 100; ++i) {
+                      if (output == TRACKSOUND_OUTPUT_MANUAL) TRACKSOUND_Render(block.data(), 4096);
+                      sleepSeconds(0.05);
+                    }
+                    return 3;  // the callback never came
+                  },
+                  kDeadline),
+              "")
+        << "output " << output;
+  }
+}
+
 // What a child of fork must be able to do: find the parent's handles stale and the
 // library closed, start it afresh, play in real time, close it and exit.
 int useLibraryInChild(FMUSIC_MODULE *parentSong, FSOUND_STREAM *parentStream) {
