@@ -11,9 +11,7 @@ namespace {
 class ManualOutput final : public Output {
  public:
   ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
-    mixer_.setRate(rate);
-    mixer_.setMixAheadUnheard(false);
-    mixer_.setWaitForDecoders(true);
+    mixer_.setRate(rate, Mixer::Listener::OnDemand);
   }
   int rate() const override { return rate_; }
 

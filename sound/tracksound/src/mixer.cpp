@@ -59,20 +59,11 @@ Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReser
 
 Mixer::~Mixer() = default;
 
-void Mixer::setRate(int rate) {
+void Mixer::setRate(int rate, Listener listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   rate_ = rate;
+  listener_ = listener;
   clock_.reset();
-}
-
-void Mixer::setMixAheadUnheard(bool unheard) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  mixAheadUnheard_ = unheard;
-}
-
-void Mixer::setWaitForDecoders(bool wait) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  waitForDecoders_ = wait;
 }
 
 void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running,
@@ -82,7 +73,7 @@ void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, 
 }
 
 void Mixer::stopModule(ModulePlayer &module) {
-  if (mixAheadUnheard_)
+  if (listener_ == Listener::Clock)
     module.stopHeardAt(heardFrame());
   else
     module.stop();
@@ -145,7 +136,7 @@ void Mixer::mixBlock(float *stereo, int frames) {
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   const std::int64_t heardFrom = clock_.mixedFrames();
-  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom, waitForDecoders_);
+  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom, listener_ == Listener::OnDemand);
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
   // The history wraps at most once per block: two straight runs, no test per frame.
   const auto total = static_cast<std::size_t>(frames);

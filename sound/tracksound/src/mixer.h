@@ -69,15 +69,16 @@ class Mixer {
   void mixFloat(float *stereo, int frames);
   void mixS16(std::int16_t *stereo, int frames);
 
-  // Set by the output before its thread starts; starts the frame count afresh.
-  void setRate(int rate);
+  // Who listens to an output, which decides what becomes of the frames mixed ahead.
+  enum class Listener {
+    Device,    // a device that plays them all, and must be kept up with
+    Clock,     // nobody: they may be mixed again, and a song started now is heard now
+    OnDemand,  // whoever asks for frames: nothing is mixed ahead, and a stream's
+               // decoder is waited for rather than played as silence
+  };
+  // Set by the output before it starts pulling; starts the frame count afresh.
+  void setRate(int rate, Listener listener = Listener::Device);
   int rate() const { return rate_; }
-  // Whether frames mixed but not yet heard may be mixed again: only where nobody
-  // hears them. Set by the output before its thread starts.
-  void setMixAheadUnheard(bool unheard);
-  // Whether a stream whose decoder is behind is waited for, rather than played
-  // as silence: only where no device must be kept up with.
-  void setWaitForDecoders(bool wait);
 
   // Outputs tell where the listener is: `frame` heard at `when`, moving on with
   // the clock while `running`, up to `maxAhead` frames further. Takes the lock.
@@ -87,7 +88,7 @@ class Mixer {
   std::int64_t heardFrame() const { return clock_.heardFrame(rate_); }
   std::int64_t mixedFrames() const { return clock_.mixedFrames(); }
   // The output frame at which something started now is heard first. Caller holds mutex().
-  std::int64_t startFrame() const { return mixAheadUnheard_ ? heardFrame() : mixedFrames(); }
+  std::int64_t startFrame() const { return listener_ == Listener::Clock ? heardFrame() : mixedFrames(); }
 
   // Everything below: caller holds mutex().
   // Starts `module` (from its current position) so that it is heard from
@@ -139,8 +140,7 @@ class Mixer {
   std::uintptr_t lastHandle_ = 0;
   std::condition_variable callbackDone_;
   int rate_ = 44100;
-  bool mixAheadUnheard_ = false;
-  bool waitForDecoders_ = false;
+  Listener listener_ = Listener::Device;
   HeardClock clock_;
   std::vector<std::unique_ptr<ModulePlayer>> modules_;
   std::vector<std::unique_ptr<StreamPlayer>> streams_;

@@ -57,10 +57,7 @@ class SdlOutput final : public Output {
     rate_ = obtained.freq;
     held_ = kBuffersHeld * static_cast<std::int64_t>(obtained.samples) +
             static_cast<std::int64_t>(measuredLatencyMs()) * rate_ / 1000;
-    mixer_.setRate(rate_);
-    mixer_.setMixAheadUnheard(false);
-    mixer_.setWaitForDecoders(false);
-    mixer_.anchorHeard(0, std::chrono::steady_clock::now(), false);
+    mixer_.setRate(rate_);  // the listener hears nothing until the first buffer is handed over
     SDL_PauseAudio(0);
     return true;
   }

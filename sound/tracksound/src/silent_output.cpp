@@ -28,9 +28,7 @@ class SilentOutput final : public Output {
   // The block is allocated here, not on the thread: there a failure would end the
   // process, and a child of fork would lose it with the thread.
   SilentOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate), block_(2 * kMixBlockFrames) {
-    mixer_.setRate(rate);
-    mixer_.setMixAheadUnheard(true);
-    mixer_.setWaitForDecoders(false);
+    mixer_.setRate(rate, Mixer::Listener::Clock);
     origin_ = Clock::now();
     mixer_.anchorHeard(0, origin_, true);
     thread_ = std::thread([this] { run(); });
