@@ -110,10 +110,10 @@ void FfmpegMuxer::closePipes() {
   }
 }
 
-void FfmpegMuxer::add(const std::int16_t *stereo, int frames, const std::uint8_t *rgb) {
+void FfmpegMuxer::add(const std::int16_t *stereo, int frames, const std::uint8_t *pixels) {
   // Sound first: ffmpeg may want it before it takes the picture of the same moment.
   queue(audio_, reinterpret_cast<const std::uint8_t *>(stereo), static_cast<std::size_t>(frames) * 4);
-  queue(video_, rgb, frameBytes_);
+  queue(video_, pixels, frameBytes_);
   pump(kFramesAhead * frameBytes_);
 }
 

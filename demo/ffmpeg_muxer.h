@@ -25,7 +25,7 @@ class FfmpegMuxer {
   // Queues one frame's sound and picture. Waits only while ffmpeg is many frames behind,
   // and then keeps both pipes moving, so ffmpeg is never left waiting for sound it was promised.
   // Throws std::runtime_error when ffmpeg has gone.
-  void add(const std::int16_t *stereo, int frames, const std::uint8_t *rgb);
+  void add(const std::int16_t *stereo, int frames, const std::uint8_t *pixels);
   // Hands over the rest and waits for ffmpeg; throws std::runtime_error when it failed.
   void finish();
 

@@ -63,7 +63,7 @@ void ShowRecorder::reportProgress(bool last) {
     std::printf("read-back %.2f ms a frame, hand-over to ffmpeg %.2f ms a frame\n", perFrameMs(readBack_),
                 perFrameMs(handOver_));
     std::printf("recorded %.2f s of demo time in %.1f s (%.2fx real time) to %s\n", shown, real, speed, path_.c_str());
-  }
-  else
+  } else {
     std::printf("recording: %.0f s of demo time, %.2fx real time\n", shown, speed);
+  }
 }
