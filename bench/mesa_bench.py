@@ -1,17 +1,19 @@
 """ns per call of the mesa wrappers on a real context, next to PyOpenGL and the interpreter's floor.
 
-Needs a display (Xvfb is fine) and the built module on PYTHONPATH:
-    PYTHONPATH=build/python /usr/bin/python3 bench/mesa_bench.py [--repeats N] [--number N]
+Uses the session's display, or a private virtual one when DISPLAY is unset:
+    PYTHONPATH=build/python:support /usr/bin/python3 bench/mesa_bench.py [--repeats N] [--number N]
 """
 
 import argparse
 import ctypes
+import os
 import statistics
 import timeit
 
 from OpenGL import GL, GLUT
 
 import mesa
+from redhill_support.display import current_or_private_display
 
 
 def make_context():
@@ -37,7 +39,12 @@ def main():
     parser.add_argument("--repeats", type=int, default=15)
     parser.add_argument("--number", type=int, default=200_000)
     options = parser.parse_args()
+    with current_or_private_display() as display:
+        os.environ["DISPLAY"] = display  # read by GLUT when it opens its connection
+        measure(options)
 
+
+def measure(options):
     make_context()
     print(f"renderer: {GL.glGetString(GL.GL_RENDERER).decode()}")
     namespace = {"mesa": mesa, "GL": GL, "glWindowPos2d": GL.glWindowPos2d}
