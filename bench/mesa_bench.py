@@ -8,12 +8,12 @@ import argparse
 import ctypes
 import os
 import statistics
+import sys
 import timeit
 
 from OpenGL import GL, GLUT
 
 import mesa
-from redhill_support.display import current_or_private_display
 
 
 def make_context():
@@ -39,12 +39,9 @@ def main():
     parser.add_argument("--repeats", type=int, default=15)
     parser.add_argument("--number", type=int, default=200_000)
     options = parser.parse_args()
-    with current_or_private_display() as display:
-        os.environ["DISPLAY"] = display  # read by GLUT when it opens its connection
-        measure(options)
-
-
-def measure(options):
+    if not os.environ.get("DISPLAY"):
+        # GLUT holds its connection until the process exits, so the display has to outlive it.
+        os.execv(sys.executable, [sys.executable, "-m", "redhill_support.display", sys.executable, *sys.argv])
     make_context()
     print(f"renderer: {GL.glGetString(GL.GL_RENDERER).decode()}")
     namespace = {"mesa": mesa, "GL": GL, "glWindowPos2d": GL.glWindowPos2d}
