@@ -3,7 +3,11 @@
 First `backdrop_loop_bench`: in one window, turns of the bare loop (clear, the backdrop's
 5,240 quads, swap) and of the demo's whole pass (overlays, scroller and fade included, the
 song not read), so a change in the machine's load falls on both. Then the demo itself, run to
-its own end (about 25 s, sound to SDL's disk driver), for the rate it reports."""
+its own end (about 25 s, sound to SDL's disk driver), for the rate it reports. Uses the
+session's display, or a private virtual one when DISPLAY is unset.
+
+    PYTHONPATH=support /usr/bin/python3 bench/demo_fps_bench.py [--build-dir build] ...
+"""
 
 import argparse
 import os
@@ -14,15 +18,19 @@ import sys
 import tempfile
 from pathlib import Path
 
+from redhill_support.demo_process import DemoRun
+from redhill_support.display import current_or_private_display
+
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 FPS_LINE = re.compile(r"FPS = ([0-9.]+)")
 
 
-def frame_rate(command, env):
-    done = subprocess.run(command, cwd=SOURCE_DIR, env=env, capture_output=True, text=True, timeout=120)
-    found = FPS_LINE.search(done.stdout)
-    if done.returncode != 0 or not found:
-        sys.exit(f"{command[0]} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+def frame_rate(demo, display, audio_file):
+    run = DemoRun([demo], display, cwd=SOURCE_DIR, audio_file=audio_file)
+    status, output, errors, _ = run.finish(timeout=120)
+    found = FPS_LINE.search(output)
+    if status != 0 or not found:
+        sys.exit(f"{demo} failed ({status}):\n{output}{errors}")
     return float(found.group(1))
 
 
@@ -33,22 +41,23 @@ def main():
     parser.add_argument("--turn-seconds", type=float, default=2.0)
     parser.add_argument("--demo-runs", type=int, default=1)
     args = parser.parse_args()
-    if "DISPLAY" not in os.environ:
-        sys.exit("needs a display: . tools/xvfb.sh; redhill_ensure_display")
+    with current_or_private_display() as display:
+        measure(args, display)
 
+
+def measure(args, display):
     loop_bench = [str(args.build_dir / "bench" / "backdrop_loop_bench"), str(args.turns), str(args.turn_seconds)]
-    turns = subprocess.run(loop_bench, cwd=SOURCE_DIR, capture_output=True, text=True, timeout=600)
+    turns = subprocess.run(loop_bench, cwd=SOURCE_DIR, env=dict(os.environ, DISPLAY=display), capture_output=True,
+                           text=True, timeout=600)
     if turns.returncode != 0:
         sys.exit(f"backdrop_loop_bench failed ({turns.returncode}):\n{turns.stdout}{turns.stderr}")
     print(turns.stdout, end="", flush=True)
 
-    demo = [str(args.build_dir / "demo" / "demo")]
+    demo = args.build_dir / "demo" / "demo"
     with tempfile.TemporaryDirectory() as scratch:
-        env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIODELAY="23",
-                   SDL_DISKAUDIOFILE=os.path.join(scratch, "audio.raw"))
         whole = []
         for run in range(1, args.demo_runs + 1):
-            whole.append(frame_rate(demo, env))
+            whole.append(frame_rate(demo, display, Path(scratch) / "audio.raw"))
             print(f"demo run {run}: {whole[-1]:.1f} fps (its own report)", flush=True)
     if whole:
         print(f"demo runs, median: {statistics.median(whole):.1f} fps")

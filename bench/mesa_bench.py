@@ -1,12 +1,14 @@
 """ns per call of the mesa wrappers on a real context, next to PyOpenGL and the interpreter's floor.
 
-Needs a display (Xvfb is fine) and the built module on PYTHONPATH:
-    PYTHONPATH=build/python /usr/bin/python3 bench/mesa_bench.py [--repeats N] [--number N]
+Uses the session's display, or a private virtual one when DISPLAY is unset:
+    PYTHONPATH=build/python:support /usr/bin/python3 bench/mesa_bench.py [--repeats N] [--number N]
 """
 
 import argparse
 import ctypes
+import os
 import statistics
+import sys
 import timeit
 
 from OpenGL import GL, GLUT
@@ -37,7 +39,9 @@ def main():
     parser.add_argument("--repeats", type=int, default=15)
     parser.add_argument("--number", type=int, default=200_000)
     options = parser.parse_args()
-
+    if not os.environ.get("DISPLAY"):
+        # GLUT holds its connection until the process exits, so the display has to outlive it.
+        os.execv(sys.executable, [sys.executable, "-m", "redhill_support.display", sys.executable, *sys.argv])
     make_context()
     print(f"renderer: {GL.glGetString(GL.GL_RENDERER).decode()}")
     namespace = {"mesa": mesa, "GL": GL, "glWindowPos2d": GL.glWindowPos2d}

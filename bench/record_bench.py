@@ -3,15 +3,18 @@
 of `demo --record` on a private virtual display reports its speed and the time per frame spent
 reading the frame back and handing it to ffmpeg; printed as best and median over the runs.
 
-    /usr/bin/python3 bench/record_bench.py [--build-dir build] [--runs 3]
+    PYTHONPATH=support /usr/bin/python3 bench/record_bench.py [--build-dir build] [--runs 3]
 """
 
 import argparse
+import os
 import re
 import statistics
 import subprocess
 import tempfile
 from pathlib import Path
+
+from redhill_support.display import private_display
 
 ROOT = Path(__file__).resolve().parents[1]
 FIGURES = {
@@ -29,11 +32,10 @@ def main():
     args = parser.parse_args()
     demo = args.build_dir / "demo" / "demo"
     values = {name: [] for name in FIGURES}
-    with tempfile.TemporaryDirectory() as folder:
+    with tempfile.TemporaryDirectory() as folder, private_display() as display:
         for run in range(args.runs):
-            done = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp -noreset",
-                                   str(demo), "--record", f"{folder}/show.mp4"],
-                                  cwd=ROOT, capture_output=True, text=True, check=True)
+            done = subprocess.run([str(demo), "--record", f"{folder}/show.mp4"], cwd=ROOT,
+                                  env=dict(os.environ, DISPLAY=display), capture_output=True, text=True, check=True)
             for name, (pattern, _) in FIGURES.items():
                 values[name].append(float(re.search(pattern, done.stdout, re.M).group(1)))
             print(f"run {run + 1}: " + ", ".join(f"{name} {values[name][-1]}" for name in FIGURES), flush=True)

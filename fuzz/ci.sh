@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang in build-fuzz/ and runs each in turn.
 #   fuzz/ci.sh [SECONDS]   seconds per harness, 60 by default
+# With CI set, compiler warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds="${1:-60}"
 
-bash "$root/tools/setup.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DREDHILL_SANITIZE=ON -DREDHILL_FUZZ=ON
+bash "$root/scripts/setup.sh"
+cmake_flags=(-DREDHILL_SANITIZE=ON -DREDHILL_FUZZ=ON)
+[ -n "${CI:-}" ] && cmake_flags+=(-DREDHILL_WERROR=ON)
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja "${cmake_flags[@]}"
 cmake --build "$build" -j"$(nproc)" --target fuzz_module fuzz_stream fuzz_texture fuzz_seed_fixtures
 # A fixed seed: CI repeats the same exploration, so a red run is a change's doing, not the dice's.
 for target in fuzz_module fuzz_stream fuzz_texture; do

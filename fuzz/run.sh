@@ -16,7 +16,7 @@ mkdir -p "$seeds" "$corpus" "$artifacts"
 
 fixtures=$build/sound/tracksound/tests/fixtures
 pictures=$build/demo/picture_fixtures
-# Real game music and sounds from Debian packages that tools/setup.sh installs.
+# Real game music and sounds from Debian packages that scripts/setup.sh installs.
 games=/usr/share/games
 case $target in
   fuzz_module) sources=("$fixtures"/*.xm "$games"/tecnoballz/musics/*.mod) ;;
@@ -32,7 +32,7 @@ done
 
 # Allocations beyond 2 GB fail (as they would on a small machine) instead of counting as a crash.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=2000:${ASAN_OPTIONS:-}"
-export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # SDL's audio is never opened by the harnesses; keep it off any device all the same.
 export SDL_AUDIODRIVER=dummy

@@ -10,13 +10,12 @@ ROOT defaults to the repository; the files land at the same paths under it.
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+from make_images_fonts import large_font, small_font
+from make_images_logo import logo
+from make_images_pixels import save_png
+from make_images_sprite import sprite_sheet
 
-from make_images_fonts import large_font, small_font  # noqa: E402
-from make_images_logo import logo  # noqa: E402
-from make_images_pixels import save_png  # noqa: E402
-from make_images_sprite import sprite_sheet  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 OUTPUTS = {
     "data/tame.png": logo,

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes the demo's song, data/plinkplon.xm: an original A-minor tune at 136 BPM.
 
-    /usr/bin/python3 tools/make_song.py [OUT.xm]
+    PYTHONPATH=support /usr/bin/python3 tools/make_song.py [OUT.xm]
+
+(from the repository root: the XM writer is in the support package).
 
 The music is composed on a grid of sixteenth-note steps whose bar lines fall one row before the
 pattern's: step p of a section is row p - 1 of its own order, and a section's downbeat (step 0) is
@@ -12,11 +14,10 @@ the last row of the order before. So the backbeat, steps 4 and 12 of every bar, 
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+from make_song_sounds import instruments
+from redhill_support.xmwriter import KEY_OFF, Pattern, Song, note
 
-from make_song_sounds import instruments  # noqa: E402
-from xmwriter import KEY_OFF, Pattern, Song, note  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 SPEED, BPM = 6, 136
 ROWS = 64

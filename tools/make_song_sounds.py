@@ -9,7 +9,7 @@ import math
 
 import numpy as np
 
-from xmwriter import C4_RATE, Instrument, Sample
+from redhill_support.xmwriter import C4_RATE, Instrument, Sample
 
 RATE = 44100
 NYQUIST_MARGIN = 9500.0  # partials stop here, so a sample played an octave up still does not alias

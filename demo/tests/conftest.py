@@ -2,7 +2,9 @@
 
 import pytest
 
-from demo_program import DemoRun, private_display
+from demo_program import DEMO, SOURCE_DIR
+from redhill_support.demo_process import DemoRun
+from redhill_support.display import private_display
 
 
 @pytest.fixture
@@ -13,14 +15,15 @@ def display():
 
 @pytest.fixture
 def run_demo(display, tmp_path):
-    """Starts demo runs on the test's display; any still running at the end is killed."""
+    """Starts demo runs on the test's display, sound to a file through SDL's disk driver; any
+    still running at the end is killed."""
     runs = []
 
-    def start(**kwargs):
-        run = DemoRun(display, tmp_path, **kwargs)
+    def start(binary=DEMO, cwd=SOURCE_DIR, env=None):
+        run = DemoRun([binary], display, cwd=cwd, audio_file=tmp_path / "audio.raw", env=env)
         runs.append(run)
         return run
 
     yield start
     for run in runs:
-        run.kill()
+        run.close()

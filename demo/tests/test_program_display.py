@@ -3,7 +3,8 @@
 import os
 import subprocess
 
-from demo_program import BUILD_DIR, DEMO, private_display
+from demo_program import BUILD_DIR, DEMO
+from redhill_support.display import private_display
 
 SDL_CALL_LOG = BUILD_DIR / "demo" / "sdl_call_log.so"
 SDL_GL_SWAP_CONTROL = 16  # SDL 1.2's SDL_GLattr

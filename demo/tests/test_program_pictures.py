@@ -3,12 +3,10 @@ the end of the run when an image is missing."""
 
 import os
 import shutil
-import subprocess
 import time
 
 import numpy as np
 import pytest
-from PIL import ImageGrab
 
 from demo_program import BUILD_DIR, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, image_rgb, sprite_model
 
@@ -17,13 +15,7 @@ LOGO_ROWS = 150
 
 
 def grab_window(run):
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", run.find_window()],
-                              env={**os.environ, "DISPLAY": run.display}, capture_output=True, text=True,
-                              check=True, timeout=10).stdout
-    values = dict(line.split("=", 1) for line in geometry.split())
-    x, y = int(values["X"]), int(values["Y"])
-    shot = ImageGrab.grab(bbox=(x, y, x + WIDTH, y + HEIGHT), xdisplay=run.display)
-    return np.asarray(shot.convert("RGB")).astype(np.int16)
+    return np.asarray(run.window_image()).astype(np.int16)
 
 
 def logo_model():

@@ -4,7 +4,7 @@ import re
 
 import numpy as np
 
-from demo_program import rms_per_window
+from demo_program import rms_per_window, send_close_request
 
 FPS_LINE = re.compile(r"FPS = [0-9]+\.[0-9]{6}")
 PATTERN_LINE = re.compile(r"pattern = (-?[0-9]+)")
@@ -15,7 +15,7 @@ def test_plays_fades_and_ends_by_itself_ignoring_the_close_request(run_demo):
     run.wait_for_line("Initializing music...")
     run.wait_for_line("pattern = 1")
     run.find_window()
-    run.send_close_request()  # no window manager here: sent as one would send it
+    send_close_request(run)  # no window manager here: sent as one would send it
     status, output, errors, seconds = run.finish(timeout=90)
 
     assert status == 0, errors

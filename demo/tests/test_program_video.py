@@ -9,8 +9,8 @@ import subprocess
 import numpy as np
 import pytest
 
-from demo_program import (BUILD_DIR, DEMO, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, private_display,
-                          sprite_model)
+from demo_program import BUILD_DIR, DEMO, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, sprite_model
+from redhill_support.display import private_display
 
 FPS = 60
 RATE = 44100

@@ -854,7 +854,7 @@ def test_no_reference_or_memory_growth(glew):
 @pytest.fixture(scope="module")
 def gl_context():
     if not os.environ.get("DISPLAY"):
-        pytest.fail("the gl cases need a display; tools/test.sh starts Xvfb")
+        pytest.fail("the gl cases need a display; scripts/test.sh gives ctest one")
     from OpenGL import GL, GLUT
 
     GLUT.glutInit(["test_mesa"])

@@ -3,11 +3,12 @@ program against the library through pkg-config, start the demo. Every run gets a
 explicit environment (no PYTHONPATH, no LD_LIBRARY_PATH) and a folder outside the tree."""
 
 import os
-import queue
+import re
 import subprocess
-import threading
-import time
 from pathlib import Path
+
+from redhill_support.demo_process import DemoRun
+from redhill_support.display import private_display
 
 SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD_DIR = Path(os.environ.get("REDHILL_BUILD_DIR", SOURCE_DIR / "build"))
@@ -106,54 +107,13 @@ def build_c_program(cwd, env):
     return output.splitlines()[0]
 
 
-def start_display():
-    """A private Xvfb; returns (process, display name)."""
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as numbers:
-        number = numbers.readline().strip()
-    if not number:
-        server.kill()
-        server.wait()
-        raise AssertionError("Xvfb did not start")
-    return server, f":{number}"
-
-
-def _read_lines(stream, lines):
-    for line in stream:
-        lines.put(line.rstrip("\n"))
-    lines.put(None)
-
-
 def start_demo(command, cwd, env, timeout=30.0):
     """Starts the demo's command on a private display with SDL's dummy audio, waits for the
     song's first order line (so its data was found), kills it; returns the lines it printed."""
-    server, display = start_display()
-    try:
-        env = dict(env, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-        demo = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                text=True, bufsize=1)
-        lines = queue.Queue()
-        reader = threading.Thread(target=_read_lines, args=(demo.stdout, lines), daemon=True)
-        reader.start()
-        seen = []
-        deadline = time.monotonic() + timeout
+    with private_display() as display:
+        demo = DemoRun(command, display, cwd=cwd, base_env=env, merge_stderr=True)
         try:
-            while not any(line.startswith("pattern = ") for line in seen):
-                line = lines.get(timeout=max(0.0, deadline - time.monotonic()))
-                assert line is not None, f"the demo ended (status {demo.wait()}): {seen}"
-                seen.append(line)
-        except queue.Empty:
-            raise AssertionError(f"no 'pattern = ' line within {timeout} s: {seen}") from None
+            demo.wait_for_line(re.compile("pattern = .*"), timeout=timeout)
         finally:
-            demo.kill()
-            demo.wait(timeout=10)
-            reader.join(timeout=10)
-            demo.stdout.close()
-        return seen
-    finally:
-        server.terminate()
-        server.wait(timeout=10)
+            demo.close()
+        return demo.output_lines()

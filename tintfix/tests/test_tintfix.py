@@ -138,7 +138,7 @@ print(" ".join(_tintfix_kernels.available()))
 @pytest.mark.parametrize("cpu, kernels", EMULATED_CPUS)
 def test_older_cpus_load_the_module_and_stay_exact(cpu, kernels, tmp_path):
     qemu = shutil.which("qemu-x86_64")
-    assert qemu, "qemu-x86_64 not found: tools/setup.sh installs qemu-user"
+    assert qemu, "qemu-x86_64 not found: scripts/setup.sh installs qemu-user"
     source = every_pair_pixels()
     before, after = tmp_path / "before.rgba", tmp_path / "after.rgba"
     before.write_bytes(source)

@@ -137,7 +137,7 @@ PITCHED = [
 @pytest.mark.parametrize("name, played, frequency, span", PITCHED, ids=[p[0] for p in PITCHED])
 def test_pitched_instruments_play_in_tune(tmp_path, song, name, played, frequency, span):
     # Each instrument as stored in the song, alone in a one-note module, as the player sounds it.
-    import xmwriter
+    from redhill_support import xmwriter
     inst = next(i for i in song.instruments if i.name == name)
     stored = inst.samples[0]
     loop = None

@@ -2,7 +2,6 @@
 
 import json
 import math
-import os
 import subprocess
 import wave
 
@@ -10,8 +9,10 @@ import numpy as np
 import pytest
 
 import xmreader
-from xmwriter import (KEY_OFF, Instrument, Pattern, Sample, Song, main, note, synthesise,
-                      tuning_for_rate)
+from redhill_support.xmwriter import (KEY_OFF, Instrument, Pattern, Sample, Song, main, note, synthesise,
+                                      tuning_for_rate)
+
+XMWRITER = ["/usr/bin/python3", "-m", "redhill_support.xmwriter"]
 
 
 @pytest.mark.parametrize("name, number", [
@@ -270,8 +271,7 @@ def run_cli(tmp_path, description):
     src = tmp_path / "song.json"
     src.write_text(description if isinstance(description, str) else json.dumps(description))
     out = tmp_path / "song.xm"
-    result = subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "xmwriter.py"),
-                             str(src), str(out)], capture_output=True, text=True, timeout=60)
+    result = subprocess.run([*XMWRITER, str(src), str(out)], capture_output=True, text=True, timeout=60)
     return result, out
 
 
@@ -317,8 +317,7 @@ def test_command_line_reports_bad_descriptions(tmp_path, description):
 
 
 def test_command_line_usage(tmp_path):
-    result = subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "xmwriter.py")],
-                            capture_output=True, text=True, timeout=60)
+    result = subprocess.run(XMWRITER, capture_output=True, text=True, timeout=60)
     assert result.returncode == 2 and "usage" in result.stderr
 
 

@@ -11,10 +11,9 @@ from pathlib import Path
 
 import numpy as np
 
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[3]))
-sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from redhill_support import xmwriter
 
-import xmwriter  # noqa: E402
+SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[3]))
 
 SECONDS = float(os.environ.get("SONAVOX_SOAK_SECONDS", "20"))
 

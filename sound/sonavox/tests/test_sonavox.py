@@ -13,11 +13,10 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[3]))
-sys.path.insert(0, str(SOURCE_DIR / "tools"))
+import sonavox
+from redhill_support import xmwriter
 
-import sonavox  # noqa: E402
-import xmwriter  # noqa: E402
+SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[3]))
 
 PYTHON = "/usr/bin/python3"
 CALL_LOG = os.environ.get("SONAVOX_CALL_LOG")

@@ -3,7 +3,7 @@
 writer, audio files of known length and content (WAV and a ramp by hand, the
 rest converted with flac, oggenc and lame), and some damaged files.
 
-    make_fixtures.py TOOLS_DIR OUTDIR
+    PYTHONPATH=support make_fixtures.py OUTDIR
 """
 
 import os
@@ -14,6 +14,8 @@ import wave
 
 import numpy as np
 
+from redhill_support import xmwriter as xm
+
 RATE = 44100
 # Bin 40 of a 1024-point transform at 44.1 kHz: the spectrum test's sine.
 BIN_TONE_HZ = 40 * RATE / 1024
@@ -21,7 +23,7 @@ TONE_FRAMES = 110295  # 2501.02 ms: one frame less reads 2500 ms
 RAMP_FRAMES = 3 * RATE
 
 
-def tone_instrument(xm, amplitude=0.5):
+def tone_instrument(amplitude=0.5):
     """A looped sine, 64 frames a cycle, that holds as long as a note lasts."""
     cycle = np.sin(2 * np.pi * np.arange(64) / 64)
     pcm = np.round(np.tile(cycle, 100) * amplitude * 32767).astype(np.int16)
@@ -29,10 +31,10 @@ def tone_instrument(xm, amplitude=0.5):
     return xm.Instrument(samples=[sample])
 
 
-def tempo_song(xm):
+def tempo_song():
     """4 orders of 16-row patterns at speed 3, 125 BPM: 60 ms a row, 0.96 s an order."""
     song = xm.Song(name="tempo", channels=2, tempo=3, bpm=125)
-    song.add_instrument(tone_instrument(xm))
+    song.add_instrument(tone_instrument())
     for p in range(4):
         pattern = xm.Pattern(rows=16, channels=2)
         pattern.set(0, 0, note=xm.note("C-4") + p, instrument=1)
@@ -41,12 +43,12 @@ def tempo_song(xm):
     return song
 
 
-def callback_song(xm):
+def callback_song():
     """One 32-row pattern at speed 2, 125 BPM (40 ms a row) whose notes test the
     trigger rules; the tests hold the expected (row, instrument) list."""
     song = xm.Song(name="callbacks", channels=2, tempo=2, bpm=125)
     for _ in range(4):
-        song.add_instrument(tone_instrument(xm, amplitude=0.2))
+        song.add_instrument(tone_instrument(amplitude=0.2))
     c4, tone_porta, tone_porta_slide, vol_tone_porta = xm.note("C-4"), 3, 5, 0xF4
     p = xm.Pattern(rows=32, channels=2)
     p.set(0, 0, note=c4, instrument=1)                     # 0
@@ -67,11 +69,11 @@ def callback_song(xm):
     return song
 
 
-def tempo_changes_song(xm):
+def tempo_changes_song():
     """Rows whose lengths change as it plays: speed and BPM set mid-song (F), a
     pattern delay (EE2), a pattern break (D) and a BPM that divides no rate evenly."""
     song = xm.Song(name="tempo changes", channels=2, tempo=4, bpm=137)
-    song.add_instrument(tone_instrument(xm))
+    song.add_instrument(tone_instrument())
     speed_or_bpm, extended, pattern_break = 0x0F, 0x0E, 0x0D
     a = xm.Pattern(rows=24, channels=2)
     for row in range(0, 24, 3):
@@ -90,10 +92,10 @@ def tempo_changes_song(xm):
     return song
 
 
-def steady_song(xm):
+def steady_song():
     """A note held forever at constant level, for reading the output's volume."""
     song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
-    song.add_instrument(tone_instrument(xm, amplitude=0.25))
+    song.add_instrument(tone_instrument(amplitude=0.25))
     pattern = xm.Pattern(rows=64, channels=1)
     pattern.set(0, 0, note=xm.note("C-5"), instrument=1, volume=0x50)
     song.add_pattern(pattern)
@@ -130,16 +132,13 @@ def run(*command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def main(tools_dir, out):
-    sys.path.insert(0, tools_dir)
-    import xmwriter as xm
-
+def main(out):
     os.makedirs(out, exist_ok=True)
     j = lambda name: os.path.join(out, name)
-    tempo_song(xm).write(j("tempo.xm"))
-    callback_song(xm).write(j("callbacks.xm"))
-    steady_song(xm).write(j("steady.xm"))
-    tempo_changes_song(xm).write(j("tempo_changes.xm"))
+    tempo_song().write(j("tempo.xm"))
+    callback_song().write(j("callbacks.xm"))
+    steady_song().write(j("steady.xm"))
+    tempo_changes_song().write(j("tempo_changes.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
@@ -209,6 +208,6 @@ def main(tools_dir, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(f"usage: {sys.argv[0]} TOOLS_DIR OUTDIR")
-    main(sys.argv[1], sys.argv[2])
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} OUTDIR")
+    main(sys.argv[1])

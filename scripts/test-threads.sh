@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The sound library's tests, its soak among them, and the ring that carries sonavox's
+# Runs the sound library's tests, its soak among them, and the ring that carries sonavox's
 # instrument events off the mixing thread, in a ThreadSanitizer build (build-tsan/).
-#   tools/test-threads.sh
-# TRACKSOUND_SOAK_SECONDS sets the soak's length (default 30 here).
+#   scripts/test-threads.sh
+# TRACKSOUND_SOAK_SECONDS sets the soak's length (default 30 here). With CI set, warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tsan"
 
-bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DREDHILL_TSAN=ON
+bash "$root/scripts/setup.sh"
+cmake_flags=(-DREDHILL_TSAN=ON)
+[ -n "${CI:-}" ] && cmake_flags+=(-DREDHILL_WERROR=ON)
+cmake -S "$root" -B "$build" -G Ninja "${cmake_flags[@]}"
 cmake --build "$build" -j"$(nproc)" --target tracksound_test tracksound_disk_output_test tracksound_soak_test \
   tracksound_heard_position_test sonavox_event_ring_test
 

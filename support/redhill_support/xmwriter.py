@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes FastTracker 2 XM modules (version 0x0104) from Python objects or a JSON description.
 
-    /usr/bin/python3 tools/xmwriter.py DESCRIPTION.json OUT.xm
+    PYTHONPATH=support /usr/bin/python3 -m redhill_support.xmwriter DESCRIPTION.json OUT.xm
 """
 
 import json

@@ -3,12 +3,12 @@
 # directory (it reads data/ from there).
 #   With a display: the demo in its window.
 #   Without one (DISPLAY unset): the show recorded frame by frame into demo.mp4 at the
-#   repository root (demo --record), on a virtual display that gives it its GL context.
+#   repository root (demo --record), on a private virtual display that gives it its GL context.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${REDHILL_BUILD_DIR:-$root/build}"
 
-bash "$root/tools/setup.sh"
+bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja
 cmake --build "$build" --target demo
 
@@ -18,4 +18,4 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: the show made into a video, in step whatever the machine's load.
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$build/demo/demo" --record "$root/demo.mp4"
+PYTHONPATH="$root/support" exec /usr/bin/python3 -m redhill_support.display "$build/demo/demo" --record "$root/demo.mp4"
