@@ -52,6 +52,4 @@ void fmodFFT::updateSpectrum(float factor) {
 
 float fmodFFT::getSpectralDensity(int first, int end) { return sumRange(spectrum, first, end); }
 
-float fmodFFT::getSmoothSpectralDensity(int first, int end) {
-  return sumRange(smoothSpectrum, first, end);
-}
+float fmodFFT::getSmoothSpectralDensity(int first, int end) { return sumRange(smoothSpectrum, first, end); }

@@ -4,7 +4,7 @@
 #include <array>
 
 class fmodFFT {
-public:
+ public:
   static constexpr int bins = 512;
 
   fmodFFT();
@@ -16,7 +16,7 @@ public:
   float getSpectralDensity(int first, int end);
   float getSmoothSpectralDensity(int first, int end);
 
-private:
+ private:
   std::array<float, bins> spectrum;
   std::array<float, bins> smoothSpectrum;
 };

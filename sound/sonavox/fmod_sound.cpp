@@ -22,9 +22,7 @@ void FreeSong::operator()(FMUSIC_MODULE *module) const {
 
 fmodSound::fmodSound() { trace("fmodSound()\n"); }
 
-fmodSound::fmodSound(std::shared_ptr<FMUSIC_MODULE> module) : handle(std::move(module)) {
-  trace("fmodSound(a);\n");
-}
+fmodSound::fmodSound(std::shared_ptr<FMUSIC_MODULE> module) : handle(std::move(module)) { trace("fmodSound(a);\n"); }
 
 fmodSound::~fmodSound() {
   trace("stopsound()\n");

@@ -33,9 +33,7 @@ void CloseStream::operator()(FSOUND_STREAM *stream) const {
 
 fmodStream::fmodStream() { trace("fmodStream()\n"); }
 
-fmodStream::fmodStream(std::shared_ptr<FSOUND_STREAM> stream) : handle(std::move(stream)) {
-  trace("fmodStream(a);\n");
-}
+fmodStream::fmodStream(std::shared_ptr<FSOUND_STREAM> stream) : handle(std::move(stream)) { trace("fmodStream(a);\n"); }
 
 fmodStream::~fmodStream() {
   if (handle) {

@@ -31,8 +31,7 @@ std::uint64_t InstEventRing::drain(std::vector<InstEvent> &out) {
     const Slot &slot = slots[read % capacity];
     const std::uint64_t before = slot.sequence.load(std::memory_order_acquire);
     // Acquire: the sequence read after them is at least that of the write they come from.
-    const InstEvent event{slot.module.load(std::memory_order_acquire),
-                          slot.instrument.load(std::memory_order_acquire),
+    const InstEvent event{slot.module.load(std::memory_order_acquire), slot.instrument.load(std::memory_order_acquire),
                           slot.frame.load(std::memory_order_acquire)};
     const std::uint64_t after = slot.sequence.load(std::memory_order_relaxed);
     // Anything but this ticket, complete, on both sides: a later one has taken the slot.

@@ -18,7 +18,7 @@ struct InstEvent {
 };
 
 class InstEventRing {
-public:
+ public:
   static constexpr std::size_t capacity = 4096;
 
   // One producer at a time (the mixing thread): no lock, no allocation, no wait.
@@ -28,7 +28,7 @@ public:
   // drain to `out`, oldest first, and returns how many of them were overwritten unread.
   std::uint64_t drain(std::vector<InstEvent> &out);
 
-private:
+ private:
   // A seqlock over atomics: 2t+1 while ticket t is written, 2t+2 once it is complete.
   struct Slot {
     std::atomic<std::uint64_t> sequence{0};

@@ -5,7 +5,6 @@
 #include "inst_event_ring.h"
 
 #include <boost/python/object_fwd.hpp>
-
 #include <tracksound.h>
 
 #include <cstddef>

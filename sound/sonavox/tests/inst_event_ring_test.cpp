@@ -54,13 +54,12 @@ TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SonavoxEventRing, RingBatches,
-    ::testing::Values(Batches{"nothing", {0, 0}}, Batches{"few", {3, 0, 5}},
-                      Batches{"exactly_full", {capacity, capacity}},
-                      Batches{"one_over", {capacity + 1, 1}},
-                      Batches{"laps", {3 * capacity + 17, capacity - 1, 2 * capacity}}),
-    [](const ::testing::TestParamInfo<Batches> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SonavoxEventRing, RingBatches,
+                         ::testing::Values(Batches{"nothing", {0, 0}}, Batches{"few", {3, 0, 5}},
+                                           Batches{"exactly_full", {capacity, capacity}},
+                                           Batches{"one_over", {capacity + 1, 1}},
+                                           Batches{"laps", {3 * capacity + 17, capacity - 1, 2 * capacity}}),
+                         [](const ::testing::TestParamInfo<Batches> &info) { return info.param.name; });
 
 // A writer running flat out against a reader that drains and now and then falls behind, so
 // that the writer overwrites slots while they are read: whatever the timing, the reader's
