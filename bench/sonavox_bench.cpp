@@ -16,15 +16,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int rounds = 7;
-constexpr int eventsPerUpdate = 100;
+constexpr int kRounds = 7;
+constexpr int kEventsPerUpdate = 100;
 
-// Best and median ns per call over `rounds` rounds of `calls` calls; `prepare` runs untimed
+// Best and median ns per call over `kRounds` rounds of `calls` calls; `prepare` runs untimed
 // before each call.
 template <typename Prepare, typename Call>
 void report(const char *name, int calls, Prepare prepare, Call call) {
   std::vector<double> perCall;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     Clock::duration spent{};
     for (int i = 0; i < calls; ++i) {
       prepare();
@@ -67,7 +67,7 @@ int main() {
     report(
         "update(), 100 queued events", 2000,
         [&] {
-          for (int i = 0; i < eventsPerUpdate; ++i) {
+          for (int i = 0; i < kEventsPerUpdate; ++i) {
             onInstrument(module, static_cast<unsigned char>(i % 30));
           }
         },
@@ -77,7 +77,7 @@ int main() {
     report(
         "onInstrument (mixing thread's share)", 200000,
         [&] {
-          if (++pushed % eventsPerUpdate == 0) {
+          if (++pushed % kEventsPerUpdate == 0) {
             system.update();
           }
         },

@@ -27,13 +27,13 @@ constexpr FlagSite kFlagSites[kFlagCount] = {
 
 template <GLboolean *Flag, int Row>
 PyObject *readFlag(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-  constexpr const FlagSite &site = kFlagSites[Row];
+  constexpr const FlagSite &kSite = kFlagSites[Row];
   Arguments<0> arguments;
-  if (!arguments.parse(args, nargs, kwnames, site.format, kNoKeywords)) {
+  if (!arguments.parse(args, nargs, kwnames, kSite.format, kNoKeywords)) {
     return nullptr;
   }
   PyObject *result = PyLong_FromLong(*Flag);
-  return result ? result : failAt(kModuleFile, site.failLine, site.qualifiedName);
+  return result ? result : failAt(kModuleFile, kSite.failLine, kSite.qualifiedName);
 }
 
 template <typename Function>

@@ -76,13 +76,13 @@ struct EntryTraits;
 template <typename T, typename... Rest>
 struct EntryTraits<void(GLAPIENTRY *)(T, Rest...)> {
   using Element = T;
-  static constexpr bool vector = false;
+  static constexpr bool kVector = false;
 };
 
 template <typename T>
 struct EntryTraits<void(GLAPIENTRY *)(const T *)> {
   using Element = T;
-  static constexpr bool vector = true;
+  static constexpr bool kVector = true;
 };
 
 PyObject *raiseUnsupportedAt(int row, PyObject *extensionName) {
@@ -117,12 +117,12 @@ template <auto *EntryPointer, int Row>
 PyObject *windowPos(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
   using Traits = EntryTraits<std::remove_pointer_t<decltype(EntryPointer)>>;
   using T = typename Traits::Element;
-  constexpr const Site &site = kSites[Row];
-  constexpr int count = kSites[Row].count;
-  constexpr int parameters = Traits::vector ? 1 : count;
+  constexpr const Site &kSite = kSites[Row];
+  constexpr int kCount = kSites[Row].count;
+  constexpr int kParameters = Traits::kVector ? 1 : kCount;
 
-  Arguments<parameters> arguments;
-  if (!arguments.parse(args, nargs, kwnames, site.format, site.keywords)) {
+  Arguments<kParameters> arguments;
+  if (!arguments.parse(args, nargs, kwnames, kSite.format, kSite.keywords)) {
     return nullptr;
   }
   // A set flag with no entry point only comes from GLEW state poked by hand; calling it would crash.
@@ -130,27 +130,27 @@ PyObject *windowPos(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObjec
   if (!__GLEW_MESA_window_pos || !entry) {
     return raiseUnsupportedAt(Row, names.windowPosExtension);
   }
-  T values[count];
-  if constexpr (Traits::vector) {
-    for (int i = 0; i < count; ++i) {
+  T values[kCount];
+  if constexpr (Traits::kVector) {
+    for (int i = 0; i < kCount; ++i) {
       PyObject *item = itemAt(arguments[0], i);
       if (!item) {
-        return failAt(kModuleFile, site.argumentLine + i, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine + i, kSite.qualifiedName);
       }
       bool converted = toGL(item, values[i]);
       Py_DECREF(item);
       if (!converted) {
-        return failAt(kModuleFile, site.argumentLine + i, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine + i, kSite.qualifiedName);
       }
     }
     entry(values);
   } else {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCount; ++i) {
       if (!toGL(arguments[i], values[i])) {
-        return failAt(kModuleFile, site.argumentLine, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine, kSite.qualifiedName);
       }
     }
-    callWithValues(entry, values, std::make_index_sequence<count>{});
+    callWithValues(entry, values, std::make_index_sequence<kCount>{});
   }
   Py_RETURN_NONE;
 }

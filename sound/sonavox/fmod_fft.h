@@ -5,7 +5,7 @@
 
 class fmodFFT {
  public:
-  static constexpr int bins = 512;
+  static constexpr int kBins = 512;
 
   fmodFFT();
 
@@ -17,6 +17,6 @@ class fmodFFT {
   float getSmoothSpectralDensity(int first, int end);
 
  private:
-  std::array<float, bins> spectrum;
-  std::array<float, bins> smoothSpectrum;
+  std::array<float, kBins> spectrum_;
+  std::array<float, kBins> smoothSpectrum_;
 };

@@ -33,5 +33,5 @@ class fmodSound {
   // The handle, or std::runtime_error when this object holds none.
   FMUSIC_MODULE *module() const;
 
-  std::shared_ptr<FMUSIC_MODULE> handle;
+  std::shared_ptr<FMUSIC_MODULE> handle_;
 };

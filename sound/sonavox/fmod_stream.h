@@ -29,5 +29,5 @@ class fmodStream {
   // The handle, or std::runtime_error when this object holds none.
   FSOUND_STREAM *stream() const;
 
-  std::shared_ptr<FSOUND_STREAM> handle;
+  std::shared_ptr<FSOUND_STREAM> handle_;
 };

@@ -19,7 +19,7 @@ struct InstEvent {
 
 class InstEventRing {
  public:
-  static constexpr std::size_t capacity = 4096;
+  static constexpr std::size_t kCapacity = 4096;
 
   // One producer at a time (the mixing thread): no lock, no allocation, no wait.
   void push(const InstEvent &event);
@@ -37,7 +37,7 @@ class InstEventRing {
     std::atomic<long long> frame{0};
   };
 
-  std::array<Slot, capacity> slots{};
-  std::atomic<std::uint64_t> written{0};  // tickets completed by the producer
-  std::uint64_t read = 0;                 // the consumer's next ticket
+  std::array<Slot, kCapacity> slots_{};
+  std::atomic<std::uint64_t> written_{0};  // tickets completed by the producer
+  std::uint64_t read_ = 0;                 // the consumer's next ticket
 };

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // Events kept at most, recorded and undelivered alike; beyond that the oldest are dropped.
-constexpr std::size_t keptInstEvents = InstEventRing::capacity;
+constexpr std::size_t kKeptInstEvents = InstEventRing::kCapacity;
 
 // The library's instrument callback: records the event with the frame at which its note is
 // heard, and nothing else. Mixing thread; never allocates, locks or waits.
