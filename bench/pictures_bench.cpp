@@ -94,7 +94,8 @@ int main(int argc, char **argv) {
       {"LogoOverlay::draw", frame([&] { logo.draw(); }), {}},
       {"BeatSprite::draw", frame([&] { sprite.draw(1); }), {}},
       {"TextScroller::draw", frame([&] { scroller.draw(scrollerTime); }), {}},
-      {"all three", frame([&] {
+      {"all three",
+       frame([&] {
          logo.draw();
          sprite.draw(0);
          scroller.draw(scrollerTime);

@@ -6,6 +6,11 @@
 // depend on the machine's load at all.
 //
 //   tracksound_mix_bench [SONG] [SECONDS_OF_MUSIC] [ROUNDS]
+#include "mixer.h"
+#include "module_loader.h"
+#include "module_player.h"
+
+#include <libopenmpt/libopenmpt.hpp>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -22,12 +27,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <libopenmpt/libopenmpt.hpp>
-
-#include "mixer.h"
-#include "module_loader.h"
-#include "module_player.h"
 
 namespace {
 
@@ -181,9 +180,10 @@ int main(int argc, char **argv) {
               100.0 * (best("mixer") / best("alone4096") - 1.0), 100.0 * (mid("mixer") / mid("alone4096") - 1.0));
   if (instructions.size() == 3) {
     const auto millions = [&](const char *name) { return static_cast<double>(instructions[name]) / 1e6; };
-    std::printf("user-space instructions per second of music (millions): %.2f alone in %d-frame blocks, "
-                "%.2f in %d-frame blocks, %.2f through the mixer\n",
-                millions("alone256"), tracksound::kMixBlockFrames, millions("alone4096"), kLargeBlock, millions("mixer"));
+    std::printf(
+        "user-space instructions per second of music (millions): %.2f alone in %d-frame blocks, "
+        "%.2f in %d-frame blocks, %.2f through the mixer\n",
+        millions("alone256"), tracksound::kMixBlockFrames, millions("alone4096"), kLargeBlock, millions("mixer"));
     std::printf("  mixer against libopenmpt in the same blocks: %+.1f %%, in large blocks: %+.1f %%\n",
                 100.0 * (millions("mixer") / millions("alone256") - 1.0),
                 100.0 * (millions("mixer") / millions("alone4096") - 1.0));

@@ -39,9 +39,7 @@ double columnSliceCentre(double sliceTop, double t) {
   return kColumnSwing * std::sin(sliceTop * kColumnWaveNumber - 2.0 * t) + kColumnMiddle;
 }
 
-double barTop(int bar, double t) {
-  return kBarSwing * std::sin(2.0 * t + kBarPhaseOffsets[bar]) + kBarMiddle;
-}
+double barTop(int bar, double t) { return kBarSwing * std::sin(2.0 * t + kBarPhaseOffsets[bar]) + kBarMiddle; }
 
 double columnStripShade(int strip) { return cubedHalfWave(strip * kStripPhaseStep); }
 

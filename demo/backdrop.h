@@ -8,7 +8,7 @@ constexpr int kBarCount = 3;
 
 // Geometry and shades as functions of the demo time t in seconds.
 double columnSliceCentre(double sliceTop, double t);
-double barTop(int bar, double t);  // bar 0 red, 1 grey, 2 blue
+double barTop(int bar, double t);    // bar 0 red, 1 grey, 2 blue
 double columnStripShade(int strip);  // g of strip 0..31
 double barLineShade(int line);       // s of line 0..39
 

@@ -17,11 +17,11 @@ struct FontGrid {
   int stepY, offsetY, height;
 };
 
-constexpr FontGrid kSmallGrid = {"data/font_12x12.png", "abcdefghijklmnopqrstuvwxyz0123456789?!.# ",
-                                 19, 13, 0, 12, 13, 0, 12};
+constexpr FontGrid kSmallGrid = {
+    "data/font_12x12.png", "abcdefghijklmnopqrstuvwxyz0123456789?!.# ", 19, 13, 0, 12, 13, 0, 12};
 // Looked up in the working directory itself, not in data/.
-constexpr FontGrid kLargeGrid = {"font_14x16.png", "abcdefghijklmnopqrstuvwxyz-+23456789?!.# ",
-                                 12, 16, 23, 14, 18, 11, 17};
+constexpr FontGrid kLargeGrid = {
+    "font_14x16.png", "abcdefghijklmnopqrstuvwxyz-+23456789?!.# ", 12, 16, 23, 14, 18, 11, 17};
 
 std::vector<GlyphRect> glyphsOf(const FontGrid &grid) {
   const int count = static_cast<int>(std::strlen(grid.characterSet));
@@ -32,8 +32,8 @@ std::vector<GlyphRect> glyphsOf(const FontGrid &grid) {
     const int row = i / grid.glyphsPerRow;
     const int left = grid.stepX * col + grid.offsetX;
     const int top = grid.stepY * row + grid.offsetY;
-    glyphs.push_back(GlyphRect{static_cast<unsigned char>(grid.characterSet[i]), left, top + grid.height,
-                               left + grid.width, top});
+    glyphs.push_back(
+        GlyphRect{static_cast<unsigned char>(grid.characterSet[i]), left, top + grid.height, left + grid.width, top});
   }
   return glyphs;
 }
@@ -64,8 +64,7 @@ GlyphTable buildGlyphTable(int glyphCount, const GlyphRect *glyphs, int atlasWid
 std::vector<GlyphRect> smallFontGlyphs() { return glyphsOf(kSmallGrid); }
 std::vector<GlyphRect> largeFontGlyphs() { return glyphsOf(kLargeGrid); }
 
-BitmapFont::BitmapFont(const char *imagePath, int glyphCount, const GlyphRect *glyphs, int atlasWidth,
-                       int atlasHeight)
+BitmapFont::BitmapFont(const char *imagePath, int glyphCount, const GlyphRect *glyphs, int atlasWidth, int atlasHeight)
     : texture_(loadTexture(imagePath)), table_(buildGlyphTable(glyphCount, glyphs, atlasWidth, atlasHeight)) {}
 
 void BitmapFont::drawGlyph(const float position[3], char character) const {

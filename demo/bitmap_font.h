@@ -36,8 +36,7 @@ std::vector<GlyphRect> largeFontGlyphs();
 class BitmapFont {
  public:
   // Loads the atlas through loadTexture: a missing image ends the program there.
-  BitmapFont(const char *imagePath, int glyphCount, const GlyphRect *glyphs, int atlasWidth,
-             int atlasHeight);
+  BitmapFont(const char *imagePath, int glyphCount, const GlyphRect *glyphs, int atlasWidth, int atlasHeight);
 
   // A unit quad centred on position, upright when y points up. Leaves texturing and lighting off;
   // colour, blending, depth test and matrices are the caller's.

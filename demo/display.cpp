@@ -1,8 +1,8 @@
 #include "display.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>

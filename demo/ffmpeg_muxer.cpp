@@ -65,13 +65,11 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
   std::vector<std::string> args = {
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // Both inputs are fully described: probing them would wait for seconds of sound not yet made.
-      "-probesize", "32", "-analyzeduration", "0",
-      "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", size, "-framerate", fps,
-      "-i", "pipe:" + std::to_string(kVideoFd),
-      "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", rate, "-ac", "2", "-i", "pipe:" + std::to_string(kAudioFd),
-      "-vf", "vflip", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", output};
+      "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", size,
+      "-framerate", fps, "-i", "pipe:" + std::to_string(kVideoFd), "-probesize", "32", "-analyzeduration", "0", "-f",
+      "s16le", "-ar", rate, "-ac", "2", "-i", "pipe:" + std::to_string(kAudioFd), "-vf", "vflip", "-c:v", "libx264",
+      "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
+      "+faststart", output};
   std::vector<char *> argv;
   for (auto &arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

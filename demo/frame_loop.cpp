@@ -46,9 +46,7 @@ void handleKeyEvents(bool &quitRequested) {
   }
 }
 
-bool beatFlag(int order, int row) {
-  return order == 1 || (row - kBeatOffset) % kBeatPeriod != kOffBeatRemainder;
-}
+bool beatFlag(int order, int row) { return order == 1 || (row - kBeatOffset) % kBeatPeriod != kOffBeatRemainder; }
 
 std::string captionText(double time) {
   char caption[kCaptionSize];
@@ -58,7 +56,9 @@ std::string captionText(double time) {
 
 double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
 
-void runFrameLoop() { runFrameLoop([] { SDL_GL_SwapBuffers(); }); }
+void runFrameLoop() {
+  runFrameLoop([] { SDL_GL_SwapBuffers(); });
+}
 
 void runFrameLoop(const std::function<void()> &presentFrame) {
   // Built while the music already plays; their textures load here.

@@ -57,10 +57,10 @@ void poseQuad(float x, float y, float uL, float uR, float vT, float vB) {
 
 PoseWindow poseWindow(int restPose) { return restPose != 0 ? kRestPose : kBeatPose; }
 
-LogoOverlay::LogoOverlay() : texture(loadTexture("data/tame.png")) {}
+LogoOverlay::LogoOverlay() : texture_(loadTexture("data/tame.png")) {}
 
 void LogoOverlay::draw() {
-  beginOverlay(texture);
+  beginOverlay(texture_);
   glBegin(GL_QUADS);
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(0.0f, 0.0f, 0.0f);
@@ -74,7 +74,7 @@ void LogoOverlay::draw() {
   endOverlay();
 }
 
-BeatSprite::BeatSprite() : texture(loadTexture("data/gabber.png")) {}
+BeatSprite::BeatSprite() : texture_(loadTexture("data/gabber.png")) {}
 
 void BeatSprite::draw(int restPose) {
   const PoseWindow pose = poseWindow(restPose);
@@ -83,7 +83,7 @@ void BeatSprite::draw(int restPose) {
   const float vT = atlasCoordinate(kPoseTop);
   const float vB = atlasCoordinate(kPoseBottom);
 
-  beginOverlay(texture);
+  beginOverlay(texture_);
   glBegin(GL_QUADS);
   glColor3f(0.0f, 0.0f, 0.0f);
   poseQuad(kShadowX, kShadowY, uL, uR, vT, vB);

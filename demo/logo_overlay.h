@@ -10,7 +10,7 @@ class LogoOverlay {
   void draw();
 
  private:
-  GLuint texture;
+  GLuint texture_;
 };
 
 // A two-pose sprite of data/gabber.png standing on a black silhouette of itself.
@@ -21,7 +21,7 @@ class BeatSprite {
   void draw(int restPose);
 
  private:
-  GLuint texture;
+  GLuint texture_;
 };
 
 // The texture columns (in 1/512 steps) of the sprite's pose window.

@@ -46,8 +46,8 @@ std::string sizeProblem(const ImageHeader &header) {
     return format("Image too tall: %llu pixels, a surface holds at most %llu", header.height, kTallestSurface);
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   if (pixels > kMostImagePixels)
-    return format("Image too large: %llu x %llu pixels, the loader takes at most %llu", header.width,
-                  header.height, kMostImagePixels);
+    return format("Image too large: %llu x %llu pixels, the loader takes at most %llu", header.width, header.height,
+                  kMostImagePixels);
   return "";
 }
 

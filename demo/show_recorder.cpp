@@ -1,8 +1,8 @@
 #include "show_recorder.h"
 
 #include "demo_clock.h"
-#include "music.h"
 #include "display.h"
+#include "music.h"
 
 #include <GL/gl.h>
 

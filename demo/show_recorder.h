@@ -3,12 +3,12 @@
 // the demo clock stepped by one frame, however long all that took.
 #pragma once
 
+#include "ffmpeg_muxer.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "ffmpeg_muxer.h"
 
 class ShowRecorder {
  public:

@@ -70,8 +70,7 @@ std::vector<ScrollerGlyph> scrollerGlyphs(const char *message, double e) {
 
 TextScroller::TextScroller(int messageIndex)
     : message_(scrollerMessage(messageIndex)), font_(nullptr), startTime_(-1.0) {
-  if (message_ == nullptr)
-    throw std::out_of_range("TextScroller: no message " + std::to_string(messageIndex));
+  if (message_ == nullptr) throw std::out_of_range("TextScroller: no message " + std::to_string(messageIndex));
   font_ = messageIndex == kLargeFontMessage ? &largeFont() : &smallFont();
 }
 

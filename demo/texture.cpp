@@ -81,9 +81,7 @@ void expandSurface(SDL_Surface *rgb, unsigned char *destination) {
   expandRgbRowsToRgba(destination, rgb->w, rgb->h, static_cast<const unsigned char *>(rgb->pixels), rgb->pitch);
 }
 
-std::string failurePrefix(const char *path) {
-  return std::string("error loading texture '") + path + "'";
-}
+std::string failurePrefix(const char *path) { return std::string("error loading texture '") + path + "'"; }
 
 [[noreturn]] void failWithErrno(const char *path) {
   const int error = errno;
@@ -150,8 +148,8 @@ bool isPowerOfTwo(int32_t x) {
   return (u & (u - 1u)) == 0u;
 }
 
-void expandRgbRowsToRgba(unsigned char *destination, int width, int height,
-                         const unsigned char *source, int sourcePitch) {
+void expandRgbRowsToRgba(unsigned char *destination, int width, int height, const unsigned char *source,
+                         int sourcePitch) {
   if (width <= 0 || height <= 0) return;
   const size_t w = static_cast<size_t>(width);
   for (int y = 0; y < height; ++y) {
@@ -174,17 +172,20 @@ void expandRgbToRgba(unsigned char *destination, int width, int height, const un
 std::vector<std::string> textureSizeWarnings(int width, int height) {
   std::vector<std::string> lines;
   if (width != height)
-    lines.push_back(format("Warning: Texture width (%d) and height (%d) are not the same.  "
-                           "This might be slow on some cards?.\n",
-                           width, height));
+    lines.push_back(
+        format("Warning: Texture width (%d) and height (%d) are not the same.  "
+               "This might be slow on some cards?.\n",
+               width, height));
   if (!isPowerOfTwo(width))
-    lines.push_back(format("Warning: Texture width (%d) is not a power of 2.  "
-                           "This might be slow on some cards.\n",
-                           width));
+    lines.push_back(
+        format("Warning: Texture width (%d) is not a power of 2.  "
+               "This might be slow on some cards.\n",
+               width));
   if (!isPowerOfTwo(height))
-    lines.push_back(format("Warning: Texture height (%d) is not a power of 2.  "
-                           "This might be slow on some cards.\n",
-                           height));
+    lines.push_back(
+        format("Warning: Texture height (%d) is not a power of 2.  "
+               "This might be slow on some cards.\n",
+               height));
   return lines;
 }
 

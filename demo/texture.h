@@ -20,8 +20,8 @@ bool isPowerOfTwo(int32_t x);
 // width x height packed 3-byte pixels to 4-byte pixels with the colour-key alpha.
 void expandRgbToRgba(unsigned char *destination, int width, int height, const unsigned char *source);
 // The same for source rows that lie sourcePitch bytes apart.
-void expandRgbRowsToRgba(unsigned char *destination, int width, int height,
-                         const unsigned char *source, int sourcePitch);
+void expandRgbRowsToRgba(unsigned char *destination, int width, int height, const unsigned char *source,
+                         int sourcePitch);
 
 // The loader's size warnings for a width x height image, each line complete with its line end.
 std::vector<std::string> textureSizeWarnings(int width, int height);

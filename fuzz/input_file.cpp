@@ -1,10 +1,10 @@
 #include "input_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace fuzz {
 namespace {

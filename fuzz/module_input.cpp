@@ -2,19 +2,19 @@
 // mixed for a few seconds of song time with a callback on every instrument
 // (order jumps and looping included), then freed. The mixer is driven
 // directly, so no real-time output slows the run.
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <vector>
-
 #include "input_file.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "module_loader.h"
 #include "module_player.h"
 #include "tracksound.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace tracksound;
 

@@ -2,6 +2,13 @@
 // silent output (its worker decodes ahead while the stream is sought, played and
 // closed), then decoded directly for a while, with seeks to the middle and the end,
 // then played into a mixer driven here, whose every sample must be a sound one.
+#include "decoder.h"
+#include "input_file.h"
+#include "inputs.h"
+#include "mixer.h"
+#include "stream_player.h"
+#include "tracksound.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,13 +17,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "decoder.h"
-#include "input_file.h"
-#include "inputs.h"
-#include "mixer.h"
-#include "stream_player.h"
-#include "tracksound.h"
 
 using namespace tracksound;
 

@@ -1,5 +1,9 @@
 // Arbitrary bytes as a texture image: decoded the way loadTexture decodes, then
 // converted to colour-keyed texels (everything but the GL upload).
+#include "input_file.h"
+#include "inputs.h"
+#include "texture.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -8,10 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-
-#include "input_file.h"
-#include "inputs.h"
-#include "texture.h"
 
 namespace {
 

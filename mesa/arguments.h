@@ -12,8 +12,8 @@ template <int Count>
 class Arguments {
  public:
   Arguments() = default;
-  Arguments(const Arguments&) = delete;
-  Arguments& operator=(const Arguments&) = delete;
+  Arguments(const Arguments &) = delete;
+  Arguments &operator=(const Arguments &) = delete;
   ~Arguments() {
     Py_XDECREF(tuple_);
     Py_XDECREF(keywords_);
@@ -21,8 +21,8 @@ class Arguments {
 
   // False with the parser's exception pending. The objects are borrowed and stay alive
   // until this object goes away.
-  bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
-             const char* const* keywordList) {
+  bool parse(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, const char *format,
+             const char *const *keywordList) {
     if (!kwnames && nargs == Count) {
       for (int i = 0; i < Count; ++i) {
         items_[i] = args[i];
@@ -37,12 +37,12 @@ class Arguments {
     return parseWithKeywords(args, nargs, kwnames, format, keywordList, std::make_index_sequence<Count>{});
   }
 
-  PyObject* operator[](int i) const { return items_[i]; }
+  PyObject *operator[](int i) const { return items_[i]; }
 
  private:
   // Takes only calls that fill every parameter exactly once with known names; anything
   // else is left to the parser, which then reports it.
-  bool matchKeywords(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* const* keywordList) {
+  bool matchKeywords(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, const char *const *keywordList) {
     Py_ssize_t keywordCount = PyTuple_GET_SIZE(kwnames);
     if (nargs > Count || nargs + keywordCount != Count) {
       return false;
@@ -52,7 +52,7 @@ class Arguments {
       items_[i] = args[i];
     }
     for (Py_ssize_t k = 0; k < keywordCount; ++k) {
-      PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+      PyObject *name = PyTuple_GET_ITEM(kwnames, k);
       if (!PyUnicode_Check(name)) {
         return false;
       }
@@ -70,8 +70,8 @@ class Arguments {
   }
 
   template <std::size_t... I>
-  bool parseWithKeywords(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
-                         const char* const* keywordList, std::index_sequence<I...>) {
+  bool parseWithKeywords(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames, const char *format,
+                         const char *const *keywordList, std::index_sequence<I...>) {
     tuple_ = PyTuple_New(nargs);
     if (!tuple_) {
       return false;
@@ -91,13 +91,12 @@ class Arguments {
         }
       }
     }
-    return PyArg_ParseTupleAndKeywords(tuple_, keywords_, format, const_cast<char**>(keywordList),
-                                       &items_[I]...) != 0;
+    return PyArg_ParseTupleAndKeywords(tuple_, keywords_, format, const_cast<char **>(keywordList), &items_[I]...) != 0;
   }
 
-  PyObject* items_[Count > 0 ? Count : 1] = {};
-  PyObject* tuple_ = nullptr;
-  PyObject* keywords_ = nullptr;
+  PyObject *items_[Count > 0 ? Count : 1] = {};
+  PyObject *tuple_ = nullptr;
+  PyObject *keywords_ = nullptr;
 };
 
 }  // namespace mesa

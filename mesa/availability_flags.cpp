@@ -10,13 +10,13 @@ namespace mesa {
 namespace {
 
 struct FlagSite {
-  const char* name;
-  const char* qualifiedName;
-  const char* format;
+  const char *name;
+  const char *qualifiedName;
+  const char *format;
   int failLine;
 };
 
-constexpr const char* kNoKeywords[] = {nullptr};
+constexpr const char *kNoKeywords[] = {nullptr};
 
 constexpr FlagSite kFlagSites[kFlagCount] = {
     {"GLEW_MESA_pack_invert", "mesa.GLEW_MESA_pack_invert", ":GLEW_MESA_pack_invert", 10},
@@ -25,15 +25,15 @@ constexpr FlagSite kFlagSites[kFlagCount] = {
     {"GLEW_MESA_ycbcr_texture", "mesa.GLEW_MESA_ycbcr_texture", ":GLEW_MESA_ycbcr_texture", 13},
 };
 
-template <GLboolean* Flag, int Row>
-PyObject* readFlag(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  constexpr const FlagSite& site = kFlagSites[Row];
+template <GLboolean *Flag, int Row>
+PyObject *readFlag(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+  constexpr const FlagSite &kSite = kFlagSites[Row];
   Arguments<0> arguments;
-  if (!arguments.parse(args, nargs, kwnames, site.format, kNoKeywords)) {
+  if (!arguments.parse(args, nargs, kwnames, kSite.format, kNoKeywords)) {
     return nullptr;
   }
-  PyObject* result = PyLong_FromLong(*Flag);
-  return result ? result : failAt(kModuleFile, site.failLine, site.qualifiedName);
+  PyObject *result = PyLong_FromLong(*Flag);
+  return result ? result : failAt(kModuleFile, kSite.failLine, kSite.qualifiedName);
 }
 
 template <typename Function>
@@ -51,6 +51,6 @@ const PyMethodDef kMethods[kFlagCount] = {
 
 }  // namespace
 
-const PyMethodDef* availabilityFlagMethods() { return kMethods; }
+const PyMethodDef *availabilityFlagMethods() { return kMethods; }
 
 }  // namespace mesa

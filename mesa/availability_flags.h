@@ -6,6 +6,6 @@ namespace mesa {
 
 inline constexpr int kFlagCount = 4;
 
-const PyMethodDef* availabilityFlagMethods();
+const PyMethodDef *availabilityFlagMethods();
 
 }  // namespace mesa

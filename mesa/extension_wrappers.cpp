@@ -15,24 +15,26 @@ namespace {
 
 // A wrapper's fixed description; `count` is the number of GL values it passes.
 struct Site {
-  const char* name;
-  const char* qualifiedName;
-  const char* format;
-  const char* const* keywords;
+  const char *name;
+  const char *qualifiedName;
+  const char *format;
+  const char *const *keywords;
   int count;
   int argumentLine;  // vector forms: the line of element 0, one more per element
   int raiseLine;
 };
 
-constexpr const char* kNone[] = {nullptr};
-constexpr const char* kXY[] = {"x", "y", nullptr};
-constexpr const char* kXYZ[] = {"x", "y", "z", nullptr};
-constexpr const char* kXYZW[] = {"x", "y", "z", "w", nullptr};
-constexpr const char* kP[] = {"p", nullptr};
+constexpr const char *kNone[] = {nullptr};
+constexpr const char *kXY[] = {"x", "y", nullptr};
+constexpr const char *kXYZ[] = {"x", "y", "z", nullptr};
+constexpr const char *kXYZW[] = {"x", "y", "z", "w", nullptr};
+constexpr const char *kP[] = {"p", nullptr};
 
-#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine)                          \
-  Site{"glWindowPos" #suffix "MESA", "mesa.glWindowPos" #suffix "MESA", format ":glWindowPos" #suffix "MESA", \
-       keywords, count, argumentLine, raiseLine}
+#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine)                                          \
+  Site {                                                                                                             \
+    "glWindowPos" #suffix "MESA", "mesa.glWindowPos" #suffix "MESA", format ":glWindowPos" #suffix "MESA", keywords, \
+        count, argumentLine, raiseLine                                                                               \
+  }
 
 // Registration order; the row is the index the wrappers are instantiated with.
 constexpr Site kSites[kWrapperCount] = {
@@ -65,62 +67,62 @@ constexpr Site kSites[kWrapperCount] = {
 
 #undef MESA_SITE
 
-PyObject* functionNames[kWrapperCount];
+PyObject *functionNames[kWrapperCount];
 
 // The element type and form of an entry point, from its pointer type.
 template <typename EntryPoint>
 struct EntryTraits;
 
 template <typename T, typename... Rest>
-struct EntryTraits<void(GLAPIENTRY*)(T, Rest...)> {
+struct EntryTraits<void(GLAPIENTRY *)(T, Rest...)> {
   using Element = T;
-  static constexpr bool vector = false;
+  static constexpr bool kVector = false;
 };
 
 template <typename T>
-struct EntryTraits<void(GLAPIENTRY*)(const T*)> {
+struct EntryTraits<void(GLAPIENTRY *)(const T *)> {
   using Element = T;
-  static constexpr bool vector = true;
+  static constexpr bool kVector = true;
 };
 
-PyObject* raiseUnsupportedAt(int row, PyObject* extensionName) {
+PyObject *raiseUnsupportedAt(int row, PyObject *extensionName) {
   raiseUnsupported(extensionName, functionNames[row]);
   return failAt(kModuleFile, kSites[row].raiseLine, kSites[row].qualifiedName);
 }
 
 // p[index] by generic item access, so any object taking integer subscripts serves. Exact
 // tuples and lists, whose subscripting cannot be overridden, are read directly when in range.
-PyObject* itemAt(PyObject* sequence, Py_ssize_t index) {
+PyObject *itemAt(PyObject *sequence, Py_ssize_t index) {
   if (PyTuple_CheckExact(sequence) && index < PyTuple_GET_SIZE(sequence)) {
     return Py_NewRef(PyTuple_GET_ITEM(sequence, index));
   }
   if (PyList_CheckExact(sequence) && index < PyList_GET_SIZE(sequence)) {
     return Py_NewRef(PyList_GET_ITEM(sequence, index));
   }
-  PyObject* key = PyLong_FromSsize_t(index);
+  PyObject *key = PyLong_FromSsize_t(index);
   if (!key) {
     return nullptr;
   }
-  PyObject* item = PyObject_GetItem(sequence, key);
+  PyObject *item = PyObject_GetItem(sequence, key);
   Py_DECREF(key);
   return item;
 }
 
 template <typename EntryPoint, typename T, std::size_t... I>
-void callWithValues(EntryPoint entry, const T* values, std::index_sequence<I...>) {
+void callWithValues(EntryPoint entry, const T *values, std::index_sequence<I...>) {
   entry(values[I]...);
 }
 
-template <auto* EntryPointer, int Row>
-PyObject* windowPos(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+template <auto *EntryPointer, int Row>
+PyObject *windowPos(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
   using Traits = EntryTraits<std::remove_pointer_t<decltype(EntryPointer)>>;
   using T = typename Traits::Element;
-  constexpr const Site& site = kSites[Row];
-  constexpr int count = kSites[Row].count;
-  constexpr int parameters = Traits::vector ? 1 : count;
+  constexpr const Site &kSite = kSites[Row];
+  constexpr int kCount = kSites[Row].count;
+  constexpr int kParameters = Traits::kVector ? 1 : kCount;
 
-  Arguments<parameters> arguments;
-  if (!arguments.parse(args, nargs, kwnames, site.format, site.keywords)) {
+  Arguments<kParameters> arguments;
+  if (!arguments.parse(args, nargs, kwnames, kSite.format, kSite.keywords)) {
     return nullptr;
   }
   // A set flag with no entry point only comes from GLEW state poked by hand; calling it would crash.
@@ -128,32 +130,32 @@ PyObject* windowPos(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   if (!__GLEW_MESA_window_pos || !entry) {
     return raiseUnsupportedAt(Row, names.windowPosExtension);
   }
-  T values[count];
-  if constexpr (Traits::vector) {
-    for (int i = 0; i < count; ++i) {
-      PyObject* item = itemAt(arguments[0], i);
+  T values[kCount];
+  if constexpr (Traits::kVector) {
+    for (int i = 0; i < kCount; ++i) {
+      PyObject *item = itemAt(arguments[0], i);
       if (!item) {
-        return failAt(kModuleFile, site.argumentLine + i, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine + i, kSite.qualifiedName);
       }
       bool converted = toGL(item, values[i]);
       Py_DECREF(item);
       if (!converted) {
-        return failAt(kModuleFile, site.argumentLine + i, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine + i, kSite.qualifiedName);
       }
     }
     entry(values);
   } else {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCount; ++i) {
       if (!toGL(arguments[i], values[i])) {
-        return failAt(kModuleFile, site.argumentLine, site.qualifiedName);
+        return failAt(kModuleFile, kSite.argumentLine, kSite.qualifiedName);
       }
     }
-    callWithValues(entry, values, std::make_index_sequence<count>{});
+    callWithValues(entry, values, std::make_index_sequence<kCount>{});
   }
   Py_RETURN_NONE;
 }
 
-PyObject* resizeBuffers(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject *resizeBuffers(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
   Arguments<0> arguments;
   if (!arguments.parse(args, nargs, kwnames, kSites[0].format, kSites[0].keywords)) {
     return nullptr;
@@ -202,7 +204,7 @@ const PyMethodDef kMethods[kWrapperCount] = {
 
 }  // namespace
 
-const PyMethodDef* extensionWrapperMethods() { return kMethods; }
+const PyMethodDef *extensionWrapperMethods() { return kMethods; }
 
 bool internWrapperNames() {
   for (int row = 0; row < kWrapperCount; ++row) {

@@ -7,7 +7,7 @@ namespace mesa {
 inline constexpr int kWrapperCount = 25;
 
 // The wrappers' method table in registration order.
-const PyMethodDef* extensionWrapperMethods();
+const PyMethodDef *extensionWrapperMethods();
 
 // Interns the entry-point names that the wrappers hand to VexilError.
 bool internWrapperNames();

@@ -12,7 +12,7 @@ namespace mesa {
 
 static_assert(std::numeric_limits<float>::is_iec559, "out-of-range doubles must round to infinity");
 
-inline bool toGL(PyObject* object, GLdouble& out) {
+inline bool toGL(PyObject *object, GLdouble &out) {
   // Same results and errors as PyFloat_AsDouble, without its temporary float for an int.
   double value;
   if (PyFloat_CheckExact(object)) {
@@ -29,7 +29,7 @@ inline bool toGL(PyObject* object, GLdouble& out) {
   return true;
 }
 
-inline bool toGL(PyObject* object, GLfloat& out) {
+inline bool toGL(PyObject *object, GLfloat &out) {
   GLdouble value;
   if (!toGL(object, value)) {
     return false;
@@ -38,7 +38,7 @@ inline bool toGL(PyObject* object, GLfloat& out) {
   return true;
 }
 
-inline bool toGL(PyObject* object, GLint& out) {
+inline bool toGL(PyObject *object, GLint &out) {
   long value = PyLong_AsLong(object);
   if (value == -1 && PyErr_Occurred()) {
     return false;
@@ -54,7 +54,7 @@ inline bool toGL(PyObject* object, GLint& out) {
 }
 
 // Keeps the low 16 bits, as two's complement, with no range check.
-inline bool toGL(PyObject* object, GLshort& out) {
+inline bool toGL(PyObject *object, GLshort &out) {
   long value = PyLong_AsLong(object);
   if (value == -1 && PyErr_Occurred()) {
     return false;

@@ -12,7 +12,7 @@ namespace mesa {
 namespace {
 
 struct Constant {
-  PyObject* Names::*name;
+  PyObject *Names::*name;
   long value;
   int failLine;
 };
@@ -28,14 +28,14 @@ PyMethodDef functionTable[kFlagCount + kWrapperCount + 1];
 
 PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "mesa", nullptr, -1, functionTable, nullptr, nullptr, nullptr, nullptr};
 
-PyObject* failInit(PyObject* module, const char* file, int line) {
+PyObject *failInit(PyObject *module, const char *file, int line) {
   failAt(file, line, "mesa");
   Py_CLEAR(moduleObject);
   Py_DECREF(module);
   return nullptr;
 }
 
-bool setAttribute(PyObject* module, PyObject* name, PyObject* value) {
+bool setAttribute(PyObject *module, PyObject *name, PyObject *value) {
   if (!value) {
     return false;
   }
@@ -46,11 +46,11 @@ bool setAttribute(PyObject* module, PyObject* name, PyObject* value) {
 
 }  // namespace
 
-PyObject* initModule() {
+PyObject *initModule() {
   std::copy_n(availabilityFlagMethods(), kFlagCount, functionTable);
   std::copy_n(extensionWrapperMethods(), kWrapperCount, functionTable + kFlagCount);
 
-  PyObject* module = PyModule_Create(&moduleDef);
+  PyObject *module = PyModule_Create(&moduleDef);
   if (!module) {
     return nullptr;
   }
@@ -69,7 +69,7 @@ PyObject* initModule() {
     Py_DECREF(module);
     return nullptr;
   }
-  for (const Constant& constant : kConstants) {
+  for (const Constant &constant : kConstants) {
     if (!setAttribute(module, names.*constant.name, PyLong_FromLong(constant.value))) {
       return failInit(module, kModuleFile, constant.failLine);
     }

@@ -4,17 +4,17 @@ namespace mesa {
 
 Names names;
 Texts texts;
-PyObject* moduleObject = nullptr;
-PyObject* builtinsModule = nullptr;
+PyObject *moduleObject = nullptr;
+PyObject *builtinsModule = nullptr;
 
 namespace {
 
-bool intern(PyObject*& slot, const char* text) {
+bool intern(PyObject *&slot, const char *text) {
   slot = PyUnicode_InternFromString(text);
   return slot != nullptr;
 }
 
-bool text(PyObject*& slot, const char* value) {
+bool text(PyObject *&slot, const char *value) {
   slot = PyUnicode_FromString(value);
   return slot != nullptr;
 }

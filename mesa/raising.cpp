@@ -4,7 +4,7 @@
 
 namespace mesa {
 
-void raiseObject(PyObject* object) {
+void raiseObject(PyObject *object) {
   while (PyTuple_Check(object) && PyTuple_GET_SIZE(object) > 0) {
     object = PyTuple_GET_ITEM(object, 0);
   }
@@ -13,7 +13,7 @@ void raiseObject(PyObject* object) {
     return;
   }
   if (PyExceptionClass_Check(object)) {
-    PyObject* instance = PyObject_CallNoArgs(object);
+    PyObject *instance = PyObject_CallNoArgs(object);
     if (!instance) {
       return;
     }
@@ -29,8 +29,8 @@ void raiseObject(PyObject* object) {
   PyErr_Format(PyExc_TypeError, "exceptions must be strings, classes, or instances, not %s", Py_TYPE(object)->tp_name);
 }
 
-void raiseUnsupported(PyObject* extensionName, PyObject* functionName) {
-  PyObject* errorClass = PyObject_GetAttr(moduleObject, names.VexilError);
+void raiseUnsupported(PyObject *extensionName, PyObject *functionName) {
+  PyObject *errorClass = PyObject_GetAttr(moduleObject, names.VexilError);
   if (!errorClass) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
@@ -38,8 +38,8 @@ void raiseUnsupported(PyObject* extensionName, PyObject* functionName) {
     }
     return;
   }
-  PyObject* arguments[] = {extensionName, functionName};
-  PyObject* error = PyObject_Vectorcall(errorClass, arguments, 2, nullptr);
+  PyObject *arguments[] = {extensionName, functionName};
+  PyObject *error = PyObject_Vectorcall(errorClass, arguments, 2, nullptr);
   Py_DECREF(errorClass);
   if (!error) {
     return;

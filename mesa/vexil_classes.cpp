@@ -20,13 +20,13 @@ constexpr ClassLines kVexilErrorLines{10, 12, 15, 14, 16};
 constexpr ClassLines kVexilArrayErrorLines{18, 21, 24, 23, 25};
 
 // __init__(self, first, second) for both classes: value is the 2-tuple of the arguments.
-PyObject* storeValue(PyObject* args, PyObject* kwargs, const char* format, const char** keywords, int failLine,
-                     const char* qualifiedName) {
+PyObject *storeValue(PyObject *args, PyObject *kwargs, const char *format, const char **keywords, int failLine,
+                     const char *qualifiedName) {
   PyObject *self, *first, *second;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char**>(keywords), &self, &first, &second)) {
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char **>(keywords), &self, &first, &second)) {
     return nullptr;
   }
-  PyObject* value = PyTuple_Pack(2, first, second);
+  PyObject *value = PyTuple_Pack(2, first, second);
   if (!value || PyObject_SetAttr(self, names.value, value) != 0) {
     Py_XDECREF(value);
     return failAt(kVexilFile, failLine, qualifiedName);
@@ -36,35 +36,34 @@ PyObject* storeValue(PyObject* args, PyObject* kwargs, const char* format, const
 }
 
 // __str__(self) for both classes: the class's format applied to self.value.
-PyObject* formatValue(PyObject* args, PyObject* kwargs, PyObject* format, int failLine, const char* qualifiedName) {
-  static const char* keywords[] = {"self", nullptr};
-  PyObject* self;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:__str__", const_cast<char**>(keywords), &self)) {
+PyObject *formatValue(PyObject *args, PyObject *kwargs, PyObject *format, int failLine, const char *qualifiedName) {
+  static const char *keywords[] = {"self", nullptr};
+  PyObject *self;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:__str__", const_cast<char **>(keywords), &self)) {
     return nullptr;
   }
-  PyObject* value = PyObject_GetAttr(self, names.value);
-  PyObject* text = value ? PyUnicode_Format(format, value) : nullptr;
+  PyObject *value = PyObject_GetAttr(self, names.value);
+  PyObject *text = value ? PyUnicode_Format(format, value) : nullptr;
   Py_XDECREF(value);
   return text ? text : failAt(kVexilFile, failLine, qualifiedName);
 }
 
-PyObject* vexilErrorInit(PyObject*, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"self", "extname", "funcname", nullptr};
-  return storeValue(args, kwargs, "OOO:__init__", keywords, kVexilErrorLines.initFailed,
-                    "mesa.VexilError.__init__");
+PyObject *vexilErrorInit(PyObject *, PyObject *args, PyObject *kwargs) {
+  static const char *keywords[] = {"self", "extname", "funcname", nullptr};
+  return storeValue(args, kwargs, "OOO:__init__", keywords, kVexilErrorLines.initFailed, "mesa.VexilError.__init__");
 }
 
-PyObject* vexilErrorStr(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject *vexilErrorStr(PyObject *, PyObject *args, PyObject *kwargs) {
   return formatValue(args, kwargs, texts.vexilErrorFormat, kVexilErrorLines.strFailed, "mesa.VexilError.__str__");
 }
 
-PyObject* vexilArrayErrorInit(PyObject*, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"self", "funcname", "index", nullptr};
+PyObject *vexilArrayErrorInit(PyObject *, PyObject *args, PyObject *kwargs) {
+  static const char *keywords[] = {"self", "funcname", "index", nullptr};
   return storeValue(args, kwargs, "OOO:__init__", keywords, kVexilArrayErrorLines.initFailed,
                     "mesa.VexilArrayError.__init__");
 }
 
-PyObject* vexilArrayErrorStr(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject *vexilArrayErrorStr(PyObject *, PyObject *args, PyObject *kwargs) {
   return formatValue(args, kwargs, texts.vexilArrayErrorFormat, kVexilArrayErrorLines.strFailed,
                      "mesa.VexilArrayError.__str__");
 }
@@ -82,21 +81,21 @@ PyMethodDef vexilArrayErrorInitDef{"__init__", asCFunction(vexilArrayErrorInit),
 PyMethodDef vexilArrayErrorStrDef{"__str__", asCFunction(vexilArrayErrorStr), METH_VARARGS | METH_KEYWORDS, nullptr};
 
 // type(name, (Exception,), {"__doc__": doc, "__module__": "mesa"}).
-PyObject* makeClass(PyObject* name, PyObject* doc) {
-  PyObject* dict = PyDict_New();
+PyObject *makeClass(PyObject *name, PyObject *doc) {
+  PyObject *dict = PyDict_New();
   if (!dict || PyDict_SetItem(dict, names.doc, doc) != 0) {
     Py_XDECREF(dict);
     return nullptr;
   }
-  PyObject* base = PyObject_GetAttr(builtinsModule, names.Exception);
+  PyObject *base = PyObject_GetAttr(builtinsModule, names.Exception);
   if (!base && PyErr_ExceptionMatches(PyExc_AttributeError)) {
     PyErr_Clear();
     PyErr_SetObject(PyExc_NameError, names.Exception);
   }
-  PyObject* bases = base ? PyTuple_Pack(1, base) : nullptr;
-  PyObject* created = nullptr;
+  PyObject *bases = base ? PyTuple_Pack(1, base) : nullptr;
+  PyObject *created = nullptr;
   if (bases && PyDict_SetItem(dict, names.moduleAttribute, names.moduleName) == 0) {
-    created = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(&PyType_Type), name, bases, dict, nullptr);
+    created = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject *>(&PyType_Type), name, bases, dict, nullptr);
   }
   Py_XDECREF(bases);
   Py_XDECREF(base);
@@ -105,18 +104,18 @@ PyObject* makeClass(PyObject* name, PyObject* doc) {
 }
 
 // A builtin function with no bound self, wrapped so that it binds as a method of the class.
-bool addMethod(PyObject* cls, PyObject* name, PyMethodDef* def) {
-  PyObject* function = PyCFunction_NewEx(def, nullptr, names.moduleName);
-  PyObject* method = function ? PyInstanceMethod_New(function) : nullptr;
+bool addMethod(PyObject *cls, PyObject *name, PyMethodDef *def) {
+  PyObject *function = PyCFunction_NewEx(def, nullptr, names.moduleName);
+  PyObject *method = function ? PyInstanceMethod_New(function) : nullptr;
   bool ok = method && PyObject_SetAttr(cls, name, method) == 0;
   Py_XDECREF(method);
   Py_XDECREF(function);
   return ok;
 }
 
-bool addClass(PyObject* module, PyObject* name, PyObject* doc, PyMethodDef* initDef, PyMethodDef* strDef,
-              const ClassLines& lines) {
-  PyObject* cls = makeClass(name, doc);
+bool addClass(PyObject *module, PyObject *name, PyObject *doc, PyMethodDef *initDef, PyMethodDef *strDef,
+              const ClassLines &lines) {
+  PyObject *cls = makeClass(name, doc);
   if (!cls) {
     failAt(kVexilFile, lines.created, "mesa");
     return false;
@@ -139,7 +138,7 @@ bool addClass(PyObject* module, PyObject* name, PyObject* doc, PyMethodDef* init
 
 }  // namespace
 
-bool addVexilClasses(PyObject* module) {
+bool addVexilClasses(PyObject *module) {
   return addClass(module, names.VexilError, texts.vexilErrorDoc, &vexilErrorInitDef, &vexilErrorStrDef,
                   kVexilErrorLines) &&
          addClass(module, names.VexilArrayError, texts.vexilArrayErrorDoc, &vexilArrayErrorInitDef,

@@ -6,6 +6,6 @@ namespace mesa {
 
 // Creates both classes and sets them on the module. False with an exception pending and
 // the traceback entry added.
-bool addVexilClasses(PyObject* module);
+bool addVexilClasses(PyObject *module);
 
 }  // namespace mesa

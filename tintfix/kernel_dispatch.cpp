@@ -3,7 +3,7 @@
 
 namespace tintfix {
 
-const char* kernelName(Kernel kernel) {
+const char *kernelName(Kernel kernel) {
   switch (kernel) {
     case Kernel::avx512: return "avx512";
     case Kernel::avx2: return "avx2";
@@ -28,7 +28,7 @@ Kernel fastestKernel() {
   return Kernel::scalar;
 }
 
-void unpremultiply(std::uint8_t* pixels, std::size_t count, Kernel kernel) {
+void unpremultiply(std::uint8_t *pixels, std::size_t count, Kernel kernel) {
   switch (kernel) {
     case Kernel::avx512: unpremultiplyAvx512(pixels, count); return;
     case Kernel::avx2: unpremultiplyAvx2(pixels, count); return;

@@ -1,11 +1,11 @@
 // The tintfix extension module: convert(pixels, width, height) un-premultiplies in place.
+#include "pixel_buffer.h"
+#include "unpremultiply.h"
+
 #include <boost/python/def.hpp>
 #include <boost/python/docstring_options.hpp>
 #include <boost/python/module.hpp>
 #include <boost/python/object.hpp>
-
-#include "pixel_buffer.h"
-#include "unpremultiply.h"
 
 namespace {
 

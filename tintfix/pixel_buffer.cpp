@@ -11,7 +11,7 @@ constexpr unsigned long long kBytesPerPixel = 4;
 
 // Exporters disagree on how they refuse a writable request (TypeError, BufferError,
 // ValueError); callers get one clear TypeError instead.
-[[noreturn]] void failNotWritable(PyObject* pixels) {
+[[noreturn]] void failNotWritable(PyObject *pixels) {
   if (PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_BufferError) ||
       PyErr_ExceptionMatches(PyExc_ValueError)) {
     PyErr_Clear();
@@ -23,7 +23,7 @@ constexpr unsigned long long kBytesPerPixel = 4;
 
 }  // namespace
 
-PixelBuffer::PixelBuffer(PyObject* pixels, unsigned int width, unsigned int height) {
+PixelBuffer::PixelBuffer(PyObject *pixels, unsigned int width, unsigned int height) {
   // 64-bit product: a 32-bit one would wrap and let a short buffer pass the length check.
   const unsigned long long count = static_cast<unsigned long long>(width) * height;
   if (pixels == Py_None) {
@@ -46,7 +46,7 @@ PixelBuffer::PixelBuffer(PyObject* pixels, unsigned int width, unsigned int heig
                  width, height, held);
     fail();
   }
-  data_ = static_cast<std::uint8_t*>(view_.buf);
+  data_ = static_cast<std::uint8_t *>(view_.buf);
   count_ = static_cast<std::size_t>(count);
 }
 

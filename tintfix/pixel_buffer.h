@@ -13,12 +13,12 @@ class PixelBuffer {
  public:
   // On bad input sets a Python exception (TypeError or ValueError) and throws
   // boost::python::error_already_set, holding nothing.
-  PixelBuffer(PyObject* pixels, unsigned int width, unsigned int height);
+  PixelBuffer(PyObject *pixels, unsigned int width, unsigned int height);
   ~PixelBuffer();
-  PixelBuffer(const PixelBuffer&) = delete;
-  PixelBuffer& operator=(const PixelBuffer&) = delete;
+  PixelBuffer(const PixelBuffer &) = delete;
+  PixelBuffer &operator=(const PixelBuffer &) = delete;
 
-  std::uint8_t* data() const { return data_; }
+  std::uint8_t *data() const { return data_; }
   std::size_t pixelCount() const { return count_; }
 
  private:
@@ -26,7 +26,7 @@ class PixelBuffer {
 
   Py_buffer view_{};
   bool held_ = false;
-  std::uint8_t* data_ = nullptr;
+  std::uint8_t *data_ = nullptr;
   std::size_t count_ = 0;
 };
 

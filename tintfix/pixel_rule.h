@@ -23,7 +23,7 @@ inline std::uint8_t unpremultiplyChannel(std::uint8_t colour, float factor) {
   return static_cast<std::uint8_t>(whole < kColourMax ? whole : kColourMax);
 }
 
-inline void unpremultiplyPixel(std::uint8_t* pixel) {
+inline void unpremultiplyPixel(std::uint8_t *pixel) {
   const float factor = unpremultiplyFactor(pixel[3]);
   pixel[0] = unpremultiplyChannel(pixel[0], factor);
   pixel[1] = unpremultiplyChannel(pixel[1], factor);
@@ -32,7 +32,7 @@ inline void unpremultiplyPixel(std::uint8_t* pixel) {
 
 // Pixels to convert one by one before `pixels` reaches an `alignment`-byte boundary;
 // none when the start is not even pixel-aligned, as no count of pixels would get there.
-inline std::size_t pixelsBeforeAlignment(const std::uint8_t* pixels, std::size_t count, std::size_t alignment) {
+inline std::size_t pixelsBeforeAlignment(const std::uint8_t *pixels, std::size_t count, std::size_t alignment) {
   const auto address = reinterpret_cast<std::uintptr_t>(pixels);
   if (address % 4 != 0) return 0;
   const std::size_t head = (alignment - address % alignment) % alignment / 4;

@@ -3,7 +3,7 @@
 
 namespace tintfix {
 
-void unpremultiplyScalar(std::uint8_t* pixels, std::size_t count) {
+void unpremultiplyScalar(std::uint8_t *pixels, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) unpremultiplyPixel(pixels + 4 * k);
 }
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -56,11 +55,9 @@ TEST_P(BackdropShade, PeaksInTheMiddleAndIsDarkAtTheEdges) {
   EXPECT_NEAR(GetParam().shade(GetParam().index), GetParam().value, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StripsAndLines, BackdropShade,
-    testing::Values(ShadeCase{columnStripShade, 0, 0.125}, ShadeCase{columnStripShade, 16, 1.0},
-                    ShadeCase{columnStripShade, 31, 0.1655},
-                    ShadeCase{barLineShade, 0, 0.125}, ShadeCase{barLineShade, 20, 1.0},
-                    ShadeCase{barLineShade, 39, 0.1568}));
+INSTANTIATE_TEST_SUITE_P(StripsAndLines, BackdropShade,
+                         testing::Values(ShadeCase{columnStripShade, 0, 0.125}, ShadeCase{columnStripShade, 16, 1.0},
+                                         ShadeCase{columnStripShade, 31, 0.1655}, ShadeCase{barLineShade, 0, 0.125},
+                                         ShadeCase{barLineShade, 20, 1.0}, ShadeCase{barLineShade, 39, 0.1568}));
 
 }  // namespace

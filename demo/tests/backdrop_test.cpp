@@ -1,4 +1,5 @@
 #include "backdrop.h"
+
 #include "gl_test_context.h"
 #include "gl_test_support.h"
 
@@ -71,8 +72,8 @@ TEST_P(BackdropPicture, EveryPixelIsTheColourOfTheLastQuadCoveringIt) {
       if (!expected) continue;
       ++compared;
       if (!nearRgb(image.at(x, y), *expected, 1) && ++wrong <= 10)
-        ADD_FAILURE() << "t " << t << " pixel (" << x << ", " << y << ") is " << image.at(x, y)
-                      << ", expected " << *expected;
+        ADD_FAILURE() << "t " << t << " pixel (" << x << ", " << y << ") is " << image.at(x, y) << ", expected "
+                      << *expected;
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -110,8 +111,7 @@ TEST_F(Backdrop, ColumnFillRunsToTheBottomEdgeBesideTheLastSlice) {
 TEST_F(Backdrop, BlueCoversGreyCoversRed) {
   drawBackdropAt(kBarsTogether);
   const WindowImage image = readWindow();
-  const double red = barTop(0, kBarsTogether), grey = barTop(1, kBarsTogether),
-               blue = barTop(2, kBarsTogether);
+  const double red = barTop(0, kBarsTogether), grey = barTop(1, kBarsTogether), blue = barTop(2, kBarsTogether);
   ASSERT_NEAR(red, blue, 1e-6);
   ASSERT_GT(grey, blue + 3.0);
   // Red lies exactly under blue: no red line shows anywhere.

@@ -47,14 +47,11 @@ TEST_P(FontCells, FollowTheGrid) {
 INSTANTIATE_TEST_SUITE_P(
     Cells, FontCells,
     testing::Values(CellCase{false, 'a', {'a', 0, 12, 12, 0}},
-                    CellCase{false, 's', {'s', 234, 12, 246, 0}},     // last of the first row
-                    CellCase{false, 't', {'t', 0, 25, 12, 13}},       // first of the second row
-                    CellCase{false, 'z', {'z', 78, 25, 90, 13}},
-                    CellCase{false, '#', {'#', 13, 38, 25, 26}},
-                    CellCase{false, ' ', {' ', 26, 38, 38, 26}},
-                    CellCase{true, 'a', {'a', 23, 28, 37, 11}},
-                    CellCase{true, '+', {'+', 71, 64, 85, 47}},
-                    CellCase{true, ' ', {' ', 87, 82, 101, 65}}));
+                    CellCase{false, 's', {'s', 234, 12, 246, 0}},  // last of the first row
+                    CellCase{false, 't', {'t', 0, 25, 12, 13}},    // first of the second row
+                    CellCase{false, 'z', {'z', 78, 25, 90, 13}}, CellCase{false, '#', {'#', 13, 38, 25, 26}},
+                    CellCase{false, ' ', {' ', 26, 38, 38, 26}}, CellCase{true, 'a', {'a', 23, 28, 37, 11}},
+                    CellCase{true, '+', {'+', 71, 64, 85, 47}}, CellCase{true, ' ', {' ', 87, 82, 101, 65}}));
 
 struct CoordCase {
   bool large;
@@ -76,20 +73,19 @@ TEST_P(GlyphCoordinates, AreTheCellOverTheAtlas) {
   EXPECT_EQ(table.upperRight[code].v, c.upperRight.v);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, GlyphCoordinates,
-    testing::Values(CoordCase{false, 'a', {0.0f, 0.046875f}, {0.046875f, 0.0f}},
-                    CoordCase{false, 'z', {0.3046875f, 0.09765625f}, {0.3515625f, 0.05078125f}},
-                    CoordCase{false, '#', {0.05078125f, 0.1484375f}, {0.09765625f, 0.1015625f}},
-                    CoordCase{false, ' ', {26 / 256.0f, 38 / 256.0f}, {38 / 256.0f, 26 / 256.0f}},
-                    CoordCase{true, 'a', {0.08984375f, 0.109375f}, {0.14453125f, 0.04296875f}},
-                    CoordCase{true, '+', {0.27734375f, 0.25f}, {0.33203125f, 0.18359375f}},
-                    CoordCase{true, ' ', {87 / 256.0f, 82 / 256.0f}, {101 / 256.0f, 65 / 256.0f}},
-                    // Not in the set: the atlas's top-left corner.
-                    CoordCase{false, 'A', {0, 0}, {0, 0}}, CoordCase{true, '0', {0, 0}, {0, 0}},
-                    CoordCase{true, '1', {0, 0}, {0, 0}}, CoordCase{true, 'Z', {0, 0}, {0, 0}},
-                    CoordCase{false, '+', {0, 0}, {0, 0}}, CoordCase{false, '_', {0, 0}, {0, 0}},
-                    CoordCase{false, '\xE9', {0, 0}, {0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Tables, GlyphCoordinates,
+                         testing::Values(CoordCase{false, 'a', {0.0f, 0.046875f}, {0.046875f, 0.0f}},
+                                         CoordCase{false, 'z', {0.3046875f, 0.09765625f}, {0.3515625f, 0.05078125f}},
+                                         CoordCase{false, '#', {0.05078125f, 0.1484375f}, {0.09765625f, 0.1015625f}},
+                                         CoordCase{false, ' ', {26 / 256.0f, 38 / 256.0f}, {38 / 256.0f, 26 / 256.0f}},
+                                         CoordCase{true, 'a', {0.08984375f, 0.109375f}, {0.14453125f, 0.04296875f}},
+                                         CoordCase{true, '+', {0.27734375f, 0.25f}, {0.33203125f, 0.18359375f}},
+                                         CoordCase{true, ' ', {87 / 256.0f, 82 / 256.0f}, {101 / 256.0f, 65 / 256.0f}},
+                                         // Not in the set: the atlas's top-left corner.
+                                         CoordCase{false, 'A', {0, 0}, {0, 0}}, CoordCase{true, '0', {0, 0}, {0, 0}},
+                                         CoordCase{true, '1', {0, 0}, {0, 0}}, CoordCase{true, 'Z', {0, 0}, {0, 0}},
+                                         CoordCase{false, '+', {0, 0}, {0, 0}}, CoordCase{false, '_', {0, 0}, {0, 0}},
+                                         CoordCase{false, '\xE9', {0, 0}, {0, 0}}));
 
 TEST(GlyphTable, QuotientsRoundOnceToSinglePrecision) {
   const GlyphRect g{'x', 1, 2, 3, 1};

@@ -1,4 +1,5 @@
 #include "display.h"
+
 #include "gl_test_context.h"
 #include "gl_test_support.h"
 

@@ -1,13 +1,13 @@
-#include "backdrop.h"
 #include "fade.h"
+
+#include "backdrop.h"
 #include "gl_test_context.h"
 #include "gl_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -36,20 +36,19 @@ TEST_P(FadePicture, MixesThePictureWithTheGrey) {
     for (int x = 0; x < 640; x += 3) {
       const Rgb b = before.at(x, y), a = after.at(x, y);
       auto mixed = [&](uint8_t v) { return v * (1.0 - c.weight) + grey * c.weight; };
-      const bool ok = std::abs(a.r - mixed(b.r)) <= 1.5 && std::abs(a.g - mixed(b.g)) <= 1.5 &&
-                      std::abs(a.b - mixed(b.b)) <= 1.5;
+      const bool ok =
+          std::abs(a.r - mixed(b.r)) <= 1.5 && std::abs(a.g - mixed(b.g)) <= 1.5 && std::abs(a.b - mixed(b.b)) <= 1.5;
       if (!ok && ++wrong <= 5)
-        ADD_FAILURE() << "level " << c.level << " grey " << c.grey << " at (" << x << ", " << y
-                      << "): " << b << " became " << a;
+        ADD_FAILURE() << "level " << c.level << " grey " << c.grey << " at (" << x << ", " << y << "): " << b
+                      << " became " << a;
     }
   }
   EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FadePicture,
-                         testing::Values(FadeCase{0.0, 0.0, 0.0}, FadeCase{0.5, 0.0, 0.5},
-                                         FadeCase{1.0, 0.0, 1.0}, FadeCase{1.2, 0.0, 1.0},
-                                         FadeCase{-0.5, 0.0, 0.0}, FadeCase{0.25, 1.0, 0.25},
+                         testing::Values(FadeCase{0.0, 0.0, 0.0}, FadeCase{0.5, 0.0, 0.5}, FadeCase{1.0, 0.0, 1.0},
+                                         FadeCase{1.2, 0.0, 1.0}, FadeCase{-0.5, 0.0, 0.0}, FadeCase{0.25, 1.0, 0.25},
                                          FadeCase{1.0, 1.0, 1.0}));
 
 using Fade = GlTest;

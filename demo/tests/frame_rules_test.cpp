@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -28,17 +27,17 @@ TEST_P(BeatFlag, FollowsTheRowsOfEightOutsideOrderOne) {
   EXPECT_EQ(beatFlag(c.order, c.row), c.restPose) << "order " << c.order << " row " << c.row;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, BeatFlag,
-    testing::Values(BeatCase{2, 0, true}, BeatCase{2, 1, true}, BeatCase{2, 2, true},
-                    BeatCase{2, 3, false}, BeatCase{2, 4, true}, BeatCase{2, 10, true},
-                    BeatCase{2, 11, false}, BeatCase{0, 3, false}, BeatCase{16, 59, false},
-                    BeatCase{16, 31, true},
-                    // Order 1 never leaves the rest pose.
-                    BeatCase{1, 0, true}, BeatCase{1, 3, true}, BeatCase{1, 11, true},
-                    // The remainder takes the sign of row - 2, so negative rows never hit 1.
-                    BeatCase{2, -1, true}, BeatCase{2, -5, true}, BeatCase{2, -6, true},
-                    BeatCase{2, -13, true}, BeatCase{7, std::numeric_limits<int>::min() + 2, true}));
+INSTANTIATE_TEST_SUITE_P(Rows, BeatFlag,
+                         testing::Values(BeatCase{2, 0, true}, BeatCase{2, 1, true}, BeatCase{2, 2, true},
+                                         BeatCase{2, 3, false}, BeatCase{2, 4, true}, BeatCase{2, 10, true},
+                                         BeatCase{2, 11, false}, BeatCase{0, 3, false}, BeatCase{16, 59, false},
+                                         BeatCase{16, 31, true},
+                                         // Order 1 never leaves the rest pose.
+                                         BeatCase{1, 0, true}, BeatCase{1, 3, true}, BeatCase{1, 11, true},
+                                         // The remainder takes the sign of row - 2, so negative rows never hit 1.
+                                         BeatCase{2, -1, true}, BeatCase{2, -5, true}, BeatCase{2, -6, true},
+                                         BeatCase{2, -13, true},
+                                         BeatCase{7, std::numeric_limits<int>::min() + 2, true}));
 
 TEST(CaptionText, ShowsTheTimeWithSixDecimals) {
   EXPECT_EQ(captionText(0.0), "0.000000");
@@ -69,9 +68,8 @@ TEST_P(FadeVolume, FallsFromFullToSilence) {
 INSTANTIATE_TEST_SUITE_P(Levels, FadeVolume,
                          testing::Values(VolumeCase{-0.5, 255}, VolumeCase{0.0, 255},
                                          VolumeCase{0.5, 127},  // 127.5 truncated
-                                         VolumeCase{0.996, 1}, VolumeCase{0.999, 0},
-                                         VolumeCase{1.0, 0}, VolumeCase{1.2, 0},
-                                         VolumeCase{std::numeric_limits<double>::quiet_NaN(), 0},
+                                         VolumeCase{0.996, 1}, VolumeCase{0.999, 0}, VolumeCase{1.0, 0},
+                                         VolumeCase{1.2, 0}, VolumeCase{std::numeric_limits<double>::quiet_NaN(), 0},
                                          VolumeCase{-std::numeric_limits<double>::infinity(), 255}));
 
 TEST(FadeLevel, GrowsByOneFifthPerSecond) {

@@ -20,8 +20,7 @@ uint8_t toChannel(double component) {
 Rgb toRgb(double r, double g, double b) { return Rgb{toChannel(r), toChannel(g), toChannel(b)}; }
 
 bool nearRgb(const Rgb &a, const Rgb &b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 WindowImage::WindowImage(int width, int height, std::vector<uint8_t> rgb)

@@ -24,9 +24,9 @@ void push(Input input) {
     event.key.type = event.type;
     event.key.state = input == Input::RightReleased ? SDL_RELEASED : SDL_PRESSED;
     event.key.keysym.sym = input == Input::Right || input == Input::RightReleased ? SDLK_RIGHT
-                           : input == Input::Left                                  ? SDLK_LEFT
-                           : input == Input::Escape                                ? SDLK_ESCAPE
-                                                                                   : SDLK_a;
+                           : input == Input::Left                                 ? SDLK_LEFT
+                           : input == Input::Escape                               ? SDLK_ESCAPE
+                                                                                  : SDLK_a;
   }
   ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
@@ -44,9 +44,7 @@ std::ostream &operator<<(std::ostream &out, const KeyCase &c) { return out << c.
 // The real song through the real sound library, on SDL's dummy audio device.
 class KeyEvents : public GlTest, public testing::WithParamInterface<KeyCase> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
+  static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
   void SetUp() override {
     GlTest::SetUp();
     if (musicModule == nullptr) startMusic(DEMO_SONG);
@@ -73,15 +71,15 @@ TEST_P(KeyEvents, MoveTheSongOrEndTheShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyEvents,
-    testing::Values(
-        KeyCase{"RightOnce", {Input::Right}, 1, 2, false},
-        // Each press reads the order anew, so two presses in one drain move two orders.
-        KeyCase{"RightTwice", {Input::Right, Input::Right}, 1, 3, false},
-        KeyCase{"LeftOnce", {Input::Left}, 5, 4, false},
-        KeyCase{"RightThenLeft", {Input::Right, Input::Left}, 7, 7, false},
-        // Escape ends the show after the pass; the rest of the queue still counts.
-        KeyCase{"EscapeThenRight", {Input::Escape, Input::Right}, 2, 3, true},
-        KeyCase{"OthersAreDropped", {Input::CloseRequest, Input::OtherKey, Input::RightReleased}, 4, 4, false}),
+    testing::Values(KeyCase{"RightOnce", {Input::Right}, 1, 2, false},
+                    // Each press reads the order anew, so two presses in one drain move two orders.
+                    KeyCase{"RightTwice", {Input::Right, Input::Right}, 1, 3, false},
+                    KeyCase{"LeftOnce", {Input::Left}, 5, 4, false},
+                    KeyCase{"RightThenLeft", {Input::Right, Input::Left}, 7, 7, false},
+                    // Escape ends the show after the pass; the rest of the queue still counts.
+                    KeyCase{"EscapeThenRight", {Input::Escape, Input::Right}, 2, 3, true},
+                    KeyCase{
+                        "OthersAreDropped", {Input::CloseRequest, Input::OtherKey, Input::RightReleased}, 4, 4, false}),
     [](const testing::TestParamInfo<KeyCase> &info) { return info.param.name; });
 
 TEST_F(KeyEvents, LeftAtTheFirstOrderLeavesTheSongPlayable) {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -86,8 +86,7 @@ TEST_P(SpritePose, StandsOnItsShadow) {
   expectWindow([&](int x, int y) {
     const int ux = x / 2, uy = y / 2;  // screen units
     Rgb c = kBackground;
-    if (ux >= 10 && ux < 74 && uy >= 172 && uy < 244 && !keyed(picture.at(column + ux - 10, 71 + uy - 172)))
-      c = kBlack;
+    if (ux >= 10 && ux < 74 && uy >= 172 && uy < 244 && !keyed(picture.at(column + ux - 10, 71 + uy - 172))) c = kBlack;
     if (ux >= 7 && ux < 71 && uy >= 169 && uy < 241) {
       const Rgb t = picture.at(column + ux - 7, 71 + uy - 169);
       if (!keyed(t)) c = t;

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -19,16 +18,14 @@ std::ostream &operator<<(std::ostream &out, const VersionCase &c) { return out <
 class SoundLibraryVersion : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(SoundLibraryVersion, AcceptsThreeSeventyFiveAndLater) {
-  EXPECT_EQ(soundLibraryVersionAccepted(GetParam().version), GetParam().accepted)
-      << GetParam().version;
+  EXPECT_EQ(soundLibraryVersionAccepted(GetParam().version), GetParam().accepted) << GetParam().version;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, SoundLibraryVersion,
-    testing::Values(VersionCase{3.75f, true}, VersionCase{3.76f, true}, VersionCase{4.0f, true},
-                    VersionCase{3.74f, false}, VersionCase{std::nextafter(3.75f, 0.0f), false},
-                    VersionCase{0.0f, false}, VersionCase{-3.75f, false},
-                    VersionCase{std::numeric_limits<float>::quiet_NaN(), false},
-                    VersionCase{std::numeric_limits<float>::infinity(), true}));
+INSTANTIATE_TEST_SUITE_P(Versions, SoundLibraryVersion,
+                         testing::Values(VersionCase{3.75f, true}, VersionCase{3.76f, true}, VersionCase{4.0f, true},
+                                         VersionCase{3.74f, false}, VersionCase{std::nextafter(3.75f, 0.0f), false},
+                                         VersionCase{0.0f, false}, VersionCase{-3.75f, false},
+                                         VersionCase{std::numeric_limits<float>::quiet_NaN(), false},
+                                         VersionCase{std::numeric_limits<float>::infinity(), true}));
 
 }  // namespace

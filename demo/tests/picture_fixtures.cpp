@@ -1,21 +1,19 @@
 #include "picture_fixtures.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <unistd.h>
 
 std::ostream &operator<<(std::ostream &out, const LoaderFixture &f) { return out << f.name; }
 
 const std::vector<LoaderFixture> &loaderFixtures() {
   static const std::vector<LoaderFixture> fixtures = {
-      {"rgb_5x3", 5, 3},           {"rgb_16x16", 16, 16},         {"rgb_1x1", 1, 1},
-      {"rgb_trns_6x4", 6, 4},      {"palette_7x4", 7, 4},         {"palette4_6x5", 6, 5},
-      {"palette2_5x3", 5, 3},      {"palette_trns_4x4", 4, 4},    {"grey_9x2", 9, 2},
-      {"grey1_10x3", 10, 3},       {"grey_alpha_5x5", 5, 5},      {"rgba_3x7", 3, 7},
-      {"grey16_4x3", 4, 3},        {"rgb16_5x2", 5, 2},           {"rgba16_3x3", 3, 3},
-      {"interlaced_13x11", 13, 11},
+      {"rgb_5x3", 5, 3},     {"rgb_16x16", 16, 16},  {"rgb_1x1", 1, 1},        {"rgb_trns_6x4", 6, 4},
+      {"palette_7x4", 7, 4}, {"palette4_6x5", 6, 5}, {"palette2_5x3", 5, 3},   {"palette_trns_4x4", 4, 4},
+      {"grey_9x2", 9, 2},    {"grey1_10x3", 10, 3},  {"grey_alpha_5x5", 5, 5}, {"rgba_3x7", 3, 7},
+      {"grey16_4x3", 4, 3},  {"rgb16_5x2", 5, 2},    {"rgba16_3x3", 3, 3},     {"interlaced_13x11", 13, 11},
   };
   return fixtures;
 }

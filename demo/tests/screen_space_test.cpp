@@ -1,5 +1,6 @@
-#include "gl_test_context.h"
 #include "screen_space.h"
+
+#include "gl_test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,6 @@ TEST_P(ScreenSpace, UnitsRunFromTheTopLeftCorner) {
   EXPECT_EQ(image.at(3 * n - 1, 4 * n - 1), (Rgb{255, 255, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSpace,
-                         testing::Values(SpaceCase{640, 480, 1}, SpaceCase{320, 240, 2}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSpace, testing::Values(SpaceCase{640, 480, 1}, SpaceCase{320, 240, 2}));
 
 }  // namespace

@@ -1,7 +1,6 @@
 /* Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW);
  * with no window manager on the test display, nothing else would send it. */
 #include <X11/Xlib.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 

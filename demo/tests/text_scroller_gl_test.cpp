@@ -70,8 +70,8 @@ TEST_F(ScrollerDrawing, ShadowPassesAndColouredPassAroundOneGlyph) {
   const ScrollerGlyph g = glyphAt(e, kLoneA);
   const double x = g.x, y = g.y;
 
-  const Rgb shaded = toRgb(std::pow(kGlyphColour[0] * 1.0, 2), std::pow(kGlyphColour[1] * 0.5, 2),
-                           std::pow(kGlyphColour[2] * 1.0, 2));
+  const Rgb shaded =
+      toRgb(std::pow(kGlyphColour[0] * 1.0, 2), std::pow(kGlyphColour[1] * 0.5, 2), std::pow(kGlyphColour[2] * 1.0, 2));
   const Rgb black{0, 0, 0};
   struct Probe {
     const char *where;
@@ -92,8 +92,7 @@ TEST_F(ScrollerDrawing, ShadowPassesAndColouredPassAroundOneGlyph) {
     const WindowPoint w = toWindow(p.gx, p.gy);
     ASSERT_TRUE(w.x >= 0 && w.x < 640 && w.y >= 0 && w.y < 480) << p.where;
     EXPECT_TRUE(nearRgb(image.at(w.x, w.y), p.expected, 2))
-        << p.where << ": pixel (" << w.x << ", " << w.y << ") is " << image.at(w.x, w.y) << ", expected "
-        << p.expected;
+        << p.where << ": pixel (" << w.x << ", " << w.y << ") is " << image.at(w.x, w.y) << ", expected " << p.expected;
   }
   EXPECT_GT(image.countColour(kBackground), 640 * 480 / 2) << "most of the window is untouched";
 }

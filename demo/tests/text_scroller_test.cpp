@@ -24,9 +24,9 @@ TEST_P(GlyphAdvance, CountsUpToAndIncludingTheCharacter) {
 INSTANTIATE_TEST_SUITE_P(Texts, GlyphAdvance,
                          testing::Values(AdvanceCase{"a_b", 0, 1.0}, AdvanceCase{"a_b", 1, 1.3},
                                          AdvanceCase{"a_b", 2, 2.3}, AdvanceCase{"a_b", 3, 2.3},
-                                         AdvanceCase{"a_b", 100, 2.3}, AdvanceCase{"", 0, 0.0},
-                                         AdvanceCase{"", 5, 0.0}, AdvanceCase{"__", 1, 0.6},
-                                         AdvanceCase{"ab", -1, 0.0}, AdvanceCase{"  x", 2, 3.0}));
+                                         AdvanceCase{"a_b", 100, 2.3}, AdvanceCase{"", 0, 0.0}, AdvanceCase{"", 5, 0.0},
+                                         AdvanceCase{"__", 1, 0.6}, AdvanceCase{"ab", -1, 0.0},
+                                         AdvanceCase{"  x", 2, 3.0}));
 
 struct MessageCase {
   int index;

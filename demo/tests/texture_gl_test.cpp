@@ -4,7 +4,6 @@
 #include "texture.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,7 +71,9 @@ TEST_P(LoadedPng, UploadsItsColoursTopRowFirstWithTheKeyedAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, LoadedPng, testing::ValuesIn(loaderFixtures()),
-                         [](const testing::TestParamInfo<LoaderFixture> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LoaderFixture> &info) {
+                           return std::string(info.param.name);
+                         });
 
 using LoadTexture = GlTest;
 
@@ -147,7 +148,8 @@ TEST_F(LoadTextureDeath, BufferThatCannotBeAllocatedExits1) {
   };
   EXPECT_EXIT(loadWithLimitedMemory(), testing::ExitedWithCode(1),
               "^Warning: Texture width \\(8192\\) and height \\(4096\\) are not the same[^\n]*\n"
-              "error loading texture '" + escapeRegex(path) + "': Cannot allocate memory\n$");
+              "error loading texture '" +
+                  escapeRegex(path) + "': Cannot allocate memory\n$");
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The loader's pure parts and its pixel conversion on decoded surfaces, without a display.
-#include "picture_fixtures.h"
 #include "texture.h"
+
+#include "picture_fixtures.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Values, PowerOfTwo,
                          testing::Values(PowerCase{0, true}, PowerCase{1, true}, PowerCase{2, true},
                                          PowerCase{3, false}, PowerCase{64, true}, PowerCase{96, false},
                                          PowerCase{100, false}, PowerCase{128, true}, PowerCase{255, false},
-                                         PowerCase{256, true}, PowerCase{1 << 30, true},
-                                         PowerCase{INT32_MAX, false}, PowerCase{INT32_MIN, true},
-                                         PowerCase{-1, false}, PowerCase{-4, false}));
+                                         PowerCase{256, true}, PowerCase{1 << 30, true}, PowerCase{INT32_MAX, false},
+                                         PowerCase{INT32_MIN, true}, PowerCase{-1, false}, PowerCase{-4, false}));
 
 using Bytes = std::vector<unsigned char>;
 
@@ -70,7 +70,8 @@ TEST(ExpandRgbRowsToRgba, SkipsRowPadding) {
   const int width = 2, height = 3, pitch = 8;
   Bytes source(static_cast<size_t>((height - 1) * pitch + width * 3), 0xEE);
   for (int y = 0; y < height; ++y)
-    for (int i = 0; i < width * 3; ++i) source[static_cast<size_t>(y * pitch + i)] = static_cast<unsigned char>(y == 1 ? 0 : 10 * y + i + 1);
+    for (int i = 0; i < width * 3; ++i)
+      source[static_cast<size_t>(y * pitch + i)] = static_cast<unsigned char>(y == 1 ? 0 : 10 * y + i + 1);
   Bytes texels(static_cast<size_t>(width * height * 4));
   expandRgbRowsToRgba(texels.data(), width, height, source.data(), pitch);
   EXPECT_EQ(texels, (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 0, 0, 0, 255, 0, 0, 0, 255, 21, 22, 23, 0, 24, 25, 26, 0}));
@@ -88,23 +89,29 @@ TEST_P(SizeWarnings, TextsAndOrder) {
   EXPECT_EQ(textureSizeWarnings(GetParam().width, GetParam().height), GetParam().lines);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SizeWarnings,
     testing::Values(
         WarningCase{256, 256, {}},
-        WarningCase{256, 128,
-                    {"Warning: Texture width (256) and height (128) are not the same.  This might be slow on some cards?.\n"}},
-        WarningCase{100, 100,
+        WarningCase{
+            256,
+            128,
+            {"Warning: Texture width (256) and height (128) are not the same.  This might be slow on some cards?.\n"}},
+        WarningCase{100,
+                    100,
                     {"Warning: Texture width (100) is not a power of 2.  This might be slow on some cards.\n",
                      "Warning: Texture height (100) is not a power of 2.  This might be slow on some cards.\n"}},
-        WarningCase{96, 64,
-                    {"Warning: Texture width (96) and height (64) are not the same.  This might be slow on some cards?.\n",
-                     "Warning: Texture width (96) is not a power of 2.  This might be slow on some cards.\n"}},
-        WarningCase{5, 3,
-                    {"Warning: Texture width (5) and height (3) are not the same.  This might be slow on some cards?.\n",
-                     "Warning: Texture width (5) is not a power of 2.  This might be slow on some cards.\n",
-                     "Warning: Texture height (3) is not a power of 2.  This might be slow on some cards.\n"}}));
+        WarningCase{
+            96,
+            64,
+            {"Warning: Texture width (96) and height (64) are not the same.  This might be slow on some cards?.\n",
+             "Warning: Texture width (96) is not a power of 2.  This might be slow on some cards.\n"}},
+        WarningCase{
+            5,
+            3,
+            {"Warning: Texture width (5) and height (3) are not the same.  This might be slow on some cards?.\n",
+             "Warning: Texture width (5) is not a power of 2.  This might be slow on some cards.\n",
+             "Warning: Texture height (3) is not a power of 2.  This might be slow on some cards.\n"}}));
 
 struct SurfaceFree {
   void operator()(SDL_Surface *s) const { SDL_FreeSurface(s); }
@@ -171,7 +178,9 @@ TEST_P(DecodedPng, GivesItsColoursWithTheKeyedAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DecodedPng, testing::ValuesIn(loaderFixtures()),
-                         [](const testing::TestParamInfo<LoaderFixture> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LoaderFixture> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // A long read past the end costs the memory it touches: only a chunk header's worth is padded,
 // while reads that size keep getting 0xFF throughout.

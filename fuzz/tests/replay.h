@@ -2,9 +2,8 @@
 // own checks: a crash fails the test by ending it, a hang by passing the deadline.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

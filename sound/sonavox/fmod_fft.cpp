@@ -5,16 +5,16 @@
 #include <cmath>
 #include <stdexcept>
 
-static_assert(fmodFFT::bins == FSOUND_SPECTRUM_BINS, "the library's spectrum size");
+static_assert(fmodFFT::kBins == FSOUND_SPECTRUM_BINS, "the library's spectrum size");
 
 namespace {
 
-float sumRange(const std::array<float, fmodFFT::bins> &values, int first, int end) {
+float sumRange(const std::array<float, fmodFFT::kBins> &values, int first, int end) {
   if (first < 0) {
     first = 0;
   }
-  if (end > fmodFFT::bins) {
-    end = fmodFFT::bins;
+  if (end > fmodFFT::kBins) {
+    end = fmodFFT::kBins;
   }
   // Single precision, ascending, rounded after each step: scripts rely on the exact sums.
   float sum = 0.0f;
@@ -26,7 +26,7 @@ float sumRange(const std::array<float, fmodFFT::bins> &values, int first, int en
 
 }  // namespace
 
-fmodFFT::fmodFFT() : spectrum{}, smoothSpectrum{} {}
+fmodFFT::fmodFFT() : spectrum_{}, smoothSpectrum_{} {}
 
 void fmodFFT::updateSpectrum(float factor) {
   // A NaN would poison the smoothed copy for good: even factor 1 keeps old * 0.
@@ -37,21 +37,19 @@ void fmodFFT::updateSpectrum(float factor) {
   if (current == nullptr) {
     return;
   }
-  for (int bin = 0; bin < bins; ++bin) {
-    spectrum[bin] = current[bin];
+  for (int bin = 0; bin < kBins; ++bin) {
+    spectrum_[bin] = current[bin];
   }
   if (factor > 1.0f) {
     factor = 1.0f;
   } else if (factor < 0.0f) {
     factor = 0.0f;
   }
-  for (int bin = 0; bin < bins; ++bin) {
-    smoothSpectrum[bin] = smoothSpectrum[bin] * (1.0f - factor) + factor * spectrum[bin];
+  for (int bin = 0; bin < kBins; ++bin) {
+    smoothSpectrum_[bin] = smoothSpectrum_[bin] * (1.0f - factor) + factor * spectrum_[bin];
   }
 }
 
-float fmodFFT::getSpectralDensity(int first, int end) { return sumRange(spectrum, first, end); }
+float fmodFFT::getSpectralDensity(int first, int end) { return sumRange(spectrum_, first, end); }
 
-float fmodFFT::getSmoothSpectralDensity(int first, int end) {
-  return sumRange(smoothSpectrum, first, end);
-}
+float fmodFFT::getSmoothSpectralDensity(int first, int end) { return sumRange(smoothSpectrum_, first, end); }

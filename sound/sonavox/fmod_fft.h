@@ -4,8 +4,8 @@
 #include <array>
 
 class fmodFFT {
-public:
-  static constexpr int bins = 512;
+ public:
+  static constexpr int kBins = 512;
 
   fmodFFT();
 
@@ -16,7 +16,7 @@ public:
   float getSpectralDensity(int first, int end);
   float getSmoothSpectralDensity(int first, int end);
 
-private:
-  std::array<float, bins> spectrum;
-  std::array<float, bins> smoothSpectrum;
+ private:
+  std::array<float, kBins> spectrum_;
+  std::array<float, kBins> smoothSpectrum_;
 };

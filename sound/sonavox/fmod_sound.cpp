@@ -11,7 +11,7 @@
 namespace {
 
 // Instruments 0 to 29 report events; higher ones never do.
-constexpr int reportedInstruments = 30;
+constexpr int kReportedInstruments = 30;
 
 }  // namespace
 
@@ -22,30 +22,28 @@ void FreeSong::operator()(FMUSIC_MODULE *module) const {
 
 fmodSound::fmodSound() { trace("fmodSound()\n"); }
 
-fmodSound::fmodSound(std::shared_ptr<FMUSIC_MODULE> module) : handle(std::move(module)) {
-  trace("fmodSound(a);\n");
-}
+fmodSound::fmodSound(std::shared_ptr<FMUSIC_MODULE> module) : handle_(std::move(module)) { trace("fmodSound(a);\n"); }
 
 fmodSound::~fmodSound() {
   trace("stopsound()\n");
-  if (handle) {
-    FMUSIC_StopSong(handle.get());
+  if (handle_) {
+    FMUSIC_StopSong(handle_.get());
   }
   trace("~fmodSound()\n");
 }
 
 FMUSIC_MODULE *fmodSound::module() const {
-  if (!handle) {
+  if (!handle_) {
     throw std::runtime_error("this Sound holds no music module");
   }
-  return handle.get();
+  return handle_.get();
 }
 
 void fmodSound::play() {
   FMUSIC_MODULE *song = module();
   trace("playsound()\n");
   // Callbacks before the song starts, so the first row's events are not lost.
-  for (int instrument = 0; instrument < reportedInstruments; ++instrument) {
+  for (int instrument = 0; instrument < kReportedInstruments; ++instrument) {
     FMUSIC_SetInstCallback(song, onInstrument, instrument);
   }
   FMUSIC_PlaySong(song);

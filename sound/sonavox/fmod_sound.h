@@ -3,7 +3,6 @@
 #pragma once
 
 #include <boost/python/object_fwd.hpp>
-
 #include <tracksound.h>
 
 #include <memory>
@@ -15,7 +14,7 @@ struct FreeSong {
 };
 
 class fmodSound {
-public:
+ public:
   fmodSound();
   explicit fmodSound(std::shared_ptr<FMUSIC_MODULE> module);
   fmodSound(const fmodSound &) = default;
@@ -30,9 +29,9 @@ public:
   void setOrder(int order);
   void setInstCallback(boost::python::object callable);
 
-private:
+ private:
   // The handle, or std::runtime_error when this object holds none.
   FMUSIC_MODULE *module() const;
 
-  std::shared_ptr<FMUSIC_MODULE> handle;
+  std::shared_ptr<FMUSIC_MODULE> handle_;
 };

@@ -11,7 +11,7 @@
 namespace {
 
 // Any free channel.
-constexpr int anyChannel = -1;
+constexpr int kAnyChannel = -1;
 
 // Seconds to the library's milliseconds, truncated toward zero; negatives pass unchanged.
 int toMilliseconds(float seconds) {
@@ -33,25 +33,25 @@ void CloseStream::operator()(FSOUND_STREAM *stream) const {
 
 fmodStream::fmodStream() { trace("fmodStream()\n"); }
 
-fmodStream::fmodStream(std::shared_ptr<FSOUND_STREAM> stream) : handle(std::move(stream)) {
+fmodStream::fmodStream(std::shared_ptr<FSOUND_STREAM> stream) : handle_(std::move(stream)) {
   trace("fmodStream(a);\n");
 }
 
 fmodStream::~fmodStream() {
-  if (handle) {
-    FSOUND_Stream_Stop(handle.get());
+  if (handle_) {
+    FSOUND_Stream_Stop(handle_.get());
   }
   trace("~fmodStream()\n");
 }
 
 FSOUND_STREAM *fmodStream::stream() const {
-  if (!handle) {
+  if (!handle_) {
     throw std::runtime_error("this Stream holds no open stream");
   }
-  return handle.get();
+  return handle_.get();
 }
 
-void fmodStream::play() { FSOUND_Stream_Play(anyChannel, stream()); }
+void fmodStream::play() { FSOUND_Stream_Play(kAnyChannel, stream()); }
 
 void fmodStream::stop() { FSOUND_Stream_Stop(stream()); }
 

@@ -11,7 +11,7 @@ struct CloseStream {
 };
 
 class fmodStream {
-public:
+ public:
   fmodStream();
   explicit fmodStream(std::shared_ptr<FSOUND_STREAM> stream);
   fmodStream(const fmodStream &) = default;
@@ -25,9 +25,9 @@ public:
   float getLength();  // milliseconds
   void seek(float seconds);
 
-private:
+ private:
   // The handle, or std::runtime_error when this object holds none.
   FSOUND_STREAM *stream() const;
 
-  std::shared_ptr<FSOUND_STREAM> handle;
+  std::shared_ptr<FSOUND_STREAM> handle_;
 };

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr float requiredVersion = 3.75f;
-constexpr int mixRate = 32000;
-constexpr int softwareChannels = 64;
-constexpr unsigned int initFlags = 1;
+constexpr float kRequiredVersion = 3.75f;
+constexpr int kMixRate = 32000;
+constexpr int kSoftwareChannels = 64;
+constexpr unsigned int kInitFlags = 1;
 // 16-bit signed mono with exact length and seeking.
-constexpr unsigned int streamMode = FSOUND_NORMAL | FSOUND_ACCURATETIME;
-static_assert(streamMode == 131376);
+constexpr unsigned int kStreamMode = FSOUND_NORMAL | FSOUND_ACCURATETIME;
+static_assert(kStreamMode == 131376);
 
 // C paths end at the first NUL: refuse rather than open some other file.
 const char *filePath(const std::string &path) {
@@ -31,14 +31,14 @@ const char *filePath(const std::string &path) {
 
 fmodSystem::fmodSystem(bool useDevice) {
   // Written so that a version that is not a number fails too.
-  if (!(FSOUND_GetVersion() >= requiredVersion)) {
+  if (!(FSOUND_GetVersion() >= kRequiredVersion)) {
     endProcess("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
-               static_cast<double>(requiredVersion));
+               static_cast<double>(kRequiredVersion));
   }
   if (!useDevice) {
     FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
   }
-  if (!FSOUND_Init(mixRate, softwareChannels, initFlags)) {
+  if (!FSOUND_Init(kMixRate, kSoftwareChannels, kInitFlags)) {
     endProcess("%s\n", soundErrorText(FSOUND_GetError()));
   }
   FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
@@ -53,7 +53,7 @@ fmodSound fmodSystem::createSound(std::string path) {
 }
 
 fmodStream fmodSystem::createStream(std::string path) {
-  FSOUND_STREAM *stream = FSOUND_Stream_Open(filePath(path), streamMode, 0, 0);
+  FSOUND_STREAM *stream = FSOUND_Stream_Open(filePath(path), kStreamMode, 0, 0);
   return fmodStream(std::shared_ptr<FSOUND_STREAM>(stream, CloseStream{}));
 }
 

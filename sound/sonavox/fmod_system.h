@@ -9,7 +9,7 @@
 #include <string>
 
 class fmodSystem {
-public:
+ public:
   // `useDevice` false selects the library's silent output. Ends the process with status 1
   // when the library is too old or cannot start.
   explicit fmodSystem(bool useDevice);

@@ -18,8 +18,8 @@ struct InstEvent {
 };
 
 class InstEventRing {
-public:
-  static constexpr std::size_t capacity = 4096;
+ public:
+  static constexpr std::size_t kCapacity = 4096;
 
   // One producer at a time (the mixing thread): no lock, no allocation, no wait.
   void push(const InstEvent &event);
@@ -28,7 +28,7 @@ public:
   // drain to `out`, oldest first, and returns how many of them were overwritten unread.
   std::uint64_t drain(std::vector<InstEvent> &out);
 
-private:
+ private:
   // A seqlock over atomics: 2t+1 while ticket t is written, 2t+2 once it is complete.
   struct Slot {
     std::atomic<std::uint64_t> sequence{0};
@@ -37,7 +37,7 @@ private:
     std::atomic<long long> frame{0};
   };
 
-  std::array<Slot, capacity> slots{};
-  std::atomic<std::uint64_t> written{0};  // tickets completed by the producer
-  std::uint64_t read = 0;                 // the consumer's next ticket
+  std::array<Slot, kCapacity> slots_{};
+  std::atomic<std::uint64_t> written_{0};  // tickets completed by the producer
+  std::uint64_t read_ = 0;                 // the consumer's next ticket
 };

@@ -33,7 +33,7 @@ InstEventRing recorded;
 WaitingEvents &waitingEvents() {
   static auto *waiting = [] {
     auto *made = new WaitingEvents;
-    made->drained.reserve(InstEventRing::capacity);
+    made->drained.reserve(InstEventRing::kCapacity);
     return made;
   }();
   return *waiting;
@@ -58,7 +58,7 @@ void collect(WaitingEvents &waiting) {
                                [](long long frame, const InstEvent &kept) { return frame < kept.frame; });
     waiting.events.insert(at, event);
   }
-  while (waiting.events.size() > keptInstEvents) {
+  while (waiting.events.size() > kKeptInstEvents) {
     waiting.events.pop_front();
     ++waiting.dropped;
   }

@@ -5,14 +5,13 @@
 #include "inst_event_ring.h"
 
 #include <boost/python/object_fwd.hpp>
-
 #include <tracksound.h>
 
 #include <cstddef>
 #include <cstdint>
 
 // Events kept at most, recorded and undelivered alike; beyond that the oldest are dropped.
-constexpr std::size_t keptInstEvents = InstEventRing::capacity;
+constexpr std::size_t kKeptInstEvents = InstEventRing::kCapacity;
 
 // The library's instrument callback: records the event with the frame at which its note is
 // heard, and nothing else. Mixing thread; never allocates, locks or waits.

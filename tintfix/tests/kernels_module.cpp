@@ -1,14 +1,14 @@
 // Test-only module: runs a named kernel, so the tests reach every path the CPU has,
 // not just the one the public module picks.
+#include "pixel_buffer.h"
+#include "unpremultiply.h"
+
 #include <boost/python/def.hpp>
 #include <boost/python/list.hpp>
 #include <boost/python/module.hpp>
 #include <boost/python/object.hpp>
 
 #include <cstring>
-
-#include "pixel_buffer.h"
-#include "unpremultiply.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ boost::python::list available() {
   return names;
 }
 
-void convertWith(const char* name, boost::python::object pixels, unsigned int width, unsigned int height) {
+void convertWith(const char *name, boost::python::object pixels, unsigned int width, unsigned int height) {
   for (const auto kernel : kKernels) {
     if (std::strcmp(name, tintfix::kernelName(kernel)) != 0) continue;
     if (!tintfix::kernelSupported(kernel)) break;
@@ -38,6 +38,7 @@ void convertWith(const char* name, boost::python::object pixels, unsigned int wi
 
 BOOST_PYTHON_MODULE(_tintfix_kernels) {
   boost::python::def("available", available);
-  boost::python::def("fastest", +[] { return tintfix::kernelName(tintfix::fastestKernel()); });
+  boost::python::def(
+      "fastest", +[] { return tintfix::kernelName(tintfix::fastestKernel()); });
   boost::python::def("convert", convertWith);
 }

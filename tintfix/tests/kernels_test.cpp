@@ -1,5 +1,7 @@
 // Every kernel the CPU has, against a model of the rule worked in double precision and
 // rounded to single at each step; also built with the sanitizers, which skip Python tests.
+#include "unpremultiply.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "unpremultiply.h"
-
 namespace tintfix {
 // Test names and failure messages show the kernel by name.
-void PrintTo(Kernel kernel, std::ostream* out) { *out << kernelName(kernel); }
+void PrintTo(Kernel kernel, std::ostream *out) { *out << kernelName(kernel); }
 }  // namespace tintfix
 
 namespace {
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> model(std::vector<std::uint8_t> pixels) {
 std::vector<std::uint8_t> randomPixels(std::size_t count, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint8_t> pixels(4 * count);
-  for (auto& byte : pixels) byte = static_cast<std::uint8_t>(rng());
+  for (auto &byte : pixels) byte = static_cast<std::uint8_t>(rng());
   return pixels;
 }
 
@@ -49,7 +49,7 @@ class TintfixKernel : public testing::TestWithParam<Kernel> {
   void SetUp() override {
     if (!tintfix::kernelSupported(GetParam())) GTEST_SKIP() << "no " << tintfix::kernelName(GetParam()) << " here";
   }
-  void run(std::uint8_t* pixels, std::size_t count) { tintfix::unpremultiply(pixels, count, GetParam()); }
+  void run(std::uint8_t *pixels, std::size_t count) { tintfix::unpremultiply(pixels, count, GetParam()); }
 };
 
 TEST_P(TintfixKernel, EveryColourAlphaPair) {
@@ -98,7 +98,7 @@ TEST_P(TintfixKernel, BufferOfExactlyThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, TintfixKernel, testing::Values(Kernel::scalar, Kernel::avx2, Kernel::avx512),
-                         [](const testing::TestParamInfo<Kernel>& info) { return tintfix::kernelName(info.param); });
+                         [](const testing::TestParamInfo<Kernel> &info) { return tintfix::kernelName(info.param); });
 
 TEST(TintfixKernelChoice, FastestIsTheWidestSupported) {
   EXPECT_TRUE(tintfix::kernelSupported(Kernel::scalar));

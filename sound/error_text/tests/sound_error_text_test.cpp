@@ -40,9 +40,7 @@ const ErrorTextCase kCases[] = {
 
 class SoundErrorText : public testing::TestWithParam<ErrorTextCase> {};
 
-TEST_P(SoundErrorText, GivesTheFixedText) {
-  EXPECT_EQ(std::string(soundErrorText(GetParam().code)), GetParam().text);
-}
+TEST_P(SoundErrorText, GivesTheFixedText) { EXPECT_EQ(std::string(soundErrorText(GetParam().code)), GetParam().text); }
 
 std::string caseName(const testing::TestParamInfo<ErrorTextCase> &info) {
   const int64_t code = info.param.code;

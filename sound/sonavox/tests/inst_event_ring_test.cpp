@@ -25,7 +25,7 @@ bool whole(const InstEvent &event) {
   return event.module == expected.module && event.instrument == expected.instrument;
 }
 
-constexpr std::uint64_t capacity = InstEventRing::capacity;
+constexpr std::uint64_t kCapacity = InstEventRing::kCapacity;
 
 struct Batches {
   const char *name;
@@ -35,7 +35,7 @@ struct Batches {
 class RingBatches : public ::testing::TestWithParam<Batches> {};
 
 // Drained between batches: a batch that fits arrives whole; one that does not keeps its newest
-// `capacity` events and counts the others.
+// `kCapacity` events and counts the others.
 TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
   auto ring = std::make_unique<InstEventRing>();
   std::uint64_t next = 0;
@@ -44,7 +44,7 @@ TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
     for (std::uint64_t i = 0; i < pushed; ++i) ring->push(numbered(next++));
     std::vector<InstEvent> out;
     const std::uint64_t lost = ring->drain(out);
-    const std::uint64_t kept = std::min(pushed, capacity);
+    const std::uint64_t kept = std::min(pushed, kCapacity);
     EXPECT_EQ(lost, pushed - kept);
     ASSERT_EQ(out.size(), kept);
     for (std::uint64_t i = 0; i < kept; ++i) {
@@ -54,23 +54,22 @@ TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SonavoxEventRing, RingBatches,
-    ::testing::Values(Batches{"nothing", {0, 0}}, Batches{"few", {3, 0, 5}},
-                      Batches{"exactly_full", {capacity, capacity}},
-                      Batches{"one_over", {capacity + 1, 1}},
-                      Batches{"laps", {3 * capacity + 17, capacity - 1, 2 * capacity}}),
-    [](const ::testing::TestParamInfo<Batches> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SonavoxEventRing, RingBatches,
+                         ::testing::Values(Batches{"nothing", {0, 0}}, Batches{"few", {3, 0, 5}},
+                                           Batches{"exactly_full", {kCapacity, kCapacity}},
+                                           Batches{"one_over", {kCapacity + 1, 1}},
+                                           Batches{"laps", {3 * kCapacity + 17, kCapacity - 1, 2 * kCapacity}}),
+                         [](const ::testing::TestParamInfo<Batches> &info) { return info.param.name; });
 
 // A writer running flat out against a reader that drains and now and then falls behind, so
 // that the writer overwrites slots while they are read: whatever the timing, the reader's
 // events are whole, rise strictly and, with the losses, account for every event written.
 TEST(SonavoxEventRing, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
   auto ring = std::make_unique<InstEventRing>();
-  constexpr std::uint64_t total = 20'000'000;
+  constexpr std::uint64_t kTotal = 20'000'000;
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (std::uint64_t n = 0; n < total; ++n) {
+    for (std::uint64_t n = 0; n < kTotal; ++n) {
       ring->push(numbered(n));
     }
     done.store(true);
@@ -78,7 +77,7 @@ TEST(SonavoxEventRing, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
   std::uint64_t seen = 0, lost = 0, drains = 0, torn = 0, outOfOrder = 0;
   long long last = -1;
   std::vector<InstEvent> out;
-  out.reserve(capacity);
+  out.reserve(kCapacity);
   for (bool finished = false; !finished; ++drains) {
     finished = done.load();  // read before the last drain, so that it takes everything
     out.clear();
@@ -95,8 +94,8 @@ TEST(SonavoxEventRing, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
   writer.join();
   EXPECT_EQ(torn, 0u);
   EXPECT_EQ(outOfOrder, 0u);
-  EXPECT_EQ(seen + lost, total);
-  EXPECT_EQ(last, static_cast<long long>(total - 1));
+  EXPECT_EQ(seen + lost, kTotal);
+  EXPECT_EQ(last, static_cast<long long>(kTotal - 1));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-
 #include <tracksound.h>
 
 /* The library is usually loaded with the module, privately: look there when nothing follows us.
@@ -54,9 +53,7 @@ FSOUND_DSPUNIT *FSOUND_DSP_GetFFTUnit(void) {
 }
 
 FSOUND_BOOL FSOUND_DSP_SetActive(FSOUND_DSPUNIT *unit, FSOUND_BOOL active) {
-  fprintf(stderr, "FSOUND_DSP_SetActive(%s, %d)\n",
-          unit == NEXT(FSOUND_DSP_GetFFTUnit)() ? "fft" : "other",
-          active);
+  fprintf(stderr, "FSOUND_DSP_SetActive(%s, %d)\n", unit == NEXT(FSOUND_DSP_GetFFTUnit)() ? "fft" : "other", active);
   return NEXT(FSOUND_DSP_SetActive)(unit, active);
 }
 

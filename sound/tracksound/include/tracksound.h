@@ -78,20 +78,20 @@ enum {
 /* Error codes left by failing calls, read with FSOUND_GetError. */
 enum {
   FSOUND_ERR_NONE = 0,
-  FSOUND_ERR_BUSY = 1,            /* not allowed after FSOUND_Init */
-  FSOUND_ERR_UNINITIALIZED = 2,   /* FSOUND_Init was not called */
-  FSOUND_ERR_INIT = 3,            /* no usable output device */
+  FSOUND_ERR_BUSY = 1,          /* not allowed after FSOUND_Init */
+  FSOUND_ERR_UNINITIALIZED = 2, /* FSOUND_Init was not called */
+  FSOUND_ERR_INIT = 3,          /* no usable output device */
   FSOUND_ERR_ALLOCATED = 4,
   FSOUND_ERR_PLAY = 5,
   FSOUND_ERR_OUTPUT_FORMAT = 6,
   FSOUND_ERR_COOPERATIVELEVEL = 7,
   FSOUND_ERR_CREATEBUFFER = 8,
   FSOUND_ERR_FILE_NOTFOUND = 9,
-  FSOUND_ERR_FILE_FORMAT = 10,    /* not a format the library reads */
-  FSOUND_ERR_FILE_BAD = 11,       /* unreadable, truncated or corrupt; a song beyond the limits below */
-  FSOUND_ERR_MEMORY = 12,         /* out of memory, threads or file descriptors; a song file too large */
+  FSOUND_ERR_FILE_FORMAT = 10, /* not a format the library reads */
+  FSOUND_ERR_FILE_BAD = 11,    /* unreadable, truncated or corrupt; a song beyond the limits below */
+  FSOUND_ERR_MEMORY = 12,      /* out of memory, threads or file descriptors; a song file too large */
   FSOUND_ERR_VERSION = 13,
-  FSOUND_ERR_INVALID_PARAM = 14,  /* bad handle or argument */
+  FSOUND_ERR_INVALID_PARAM = 14, /* bad handle or argument */
   FSOUND_ERR_NO_EAX = 15,
   FSOUND_ERR_CHANNEL_ALLOC = 16,
   FSOUND_ERR_RECORD = 17,
@@ -115,7 +115,7 @@ enum {
 
 /* System */
 float FSOUND_GetVersion(void);
-FSOUND_BOOL FSOUND_SetOutput(int outputType);  /* before FSOUND_Init only */
+FSOUND_BOOL FSOUND_SetOutput(int outputType); /* before FSOUND_Init only */
 FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int flags);
 void FSOUND_Close(void);
 int FSOUND_GetError(void);
@@ -146,10 +146,10 @@ FSOUND_BOOL FMUSIC_SetInstCallback(FMUSIC_MODULE *mod, FMUSIC_CALLBACK callback,
 FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offset, int length);
 /* Plays from the current position, or from the start once it has played to its end. */
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream); /* channel used, or -1 */
-FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);     /* keeps the position */
+FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);      /* keeps the position */
 FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream);
-int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);      /* ms heard */
-int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream);  /* exact */
+int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);     /* ms heard */
+int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream); /* exact */
 /* To the first frame at or after `ms`, so FSOUND_Stream_GetTime reads back `ms`. */
 FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
 

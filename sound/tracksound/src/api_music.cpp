@@ -85,11 +85,13 @@ FSOUND_BOOL FMUSIC_SetLooping(FMUSIC_MODULE *mod, FSOUND_BOOL looping) {
 }
 
 int FMUSIC_GetOrder(FMUSIC_MODULE *mod) {
-  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.order(library().mixer.positionFrame()); });
+  return withModule<int>(mod, -1,
+                         [](ModulePlayer &player, auto &) { return player.order(library().mixer.positionFrame()); });
 }
 
 int FMUSIC_GetRow(FMUSIC_MODULE *mod) {
-  return withModule<int>(mod, -1, [](ModulePlayer &player, auto &) { return player.row(library().mixer.positionFrame()); });
+  return withModule<int>(mod, -1,
+                         [](ModulePlayer &player, auto &) { return player.row(library().mixer.positionFrame()); });
 }
 
 int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod) {

@@ -1,10 +1,10 @@
 // Exported spectrum calls: the one FFT unit and the spectrum it gives.
-#include <array>
-
 #include "error_state.h"
 #include "library.h"
 #include "spectrum.h"
 #include "tracksound.h"
+
+#include <array>
 
 struct FSOUND_DSPUNIT {};
 

@@ -75,7 +75,8 @@ FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream) {
 }
 
 int FSOUND_Stream_GetTime(FSOUND_STREAM *stream) {
-  return withStream<int>(stream, -1, [](Library &lib, StreamPlayer &player) { return player.timeMs(lib.mixer.heardFrame()); });
+  return withStream<int>(stream, -1,
+                         [](Library &lib, StreamPlayer &player) { return player.timeMs(lib.mixer.heardFrame()); });
 }
 
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream) {

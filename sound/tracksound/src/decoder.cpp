@@ -1,9 +1,9 @@
 #include "decoder.h"
 
-#include <cerrno>
-
 #include "file_probe.h"
 #include "tracksound.h"
+
+#include <cerrno>
 
 namespace tracksound {
 

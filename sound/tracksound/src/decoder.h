@@ -1,10 +1,10 @@
 // Audio file decoders behind one small contract; only stream workers use them.
 #pragma once
 
+#include "file_probe.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "file_probe.h"
 
 namespace tracksound {
 

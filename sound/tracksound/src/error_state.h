@@ -1,11 +1,11 @@
 // The calling thread's last failure code, and the guard every exported call runs in.
 #pragma once
 
+#include "tracksound.h"
+
 #include <exception>
 #include <new>
 #include <system_error>
-
-#include "tracksound.h"
 
 namespace tracksound {
 

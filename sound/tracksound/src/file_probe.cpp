@@ -1,5 +1,7 @@
 #include "file_probe.h"
 
+#include "tracksound.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -7,8 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "tracksound.h"
 
 namespace tracksound {
 namespace {
@@ -18,14 +18,11 @@ namespace {
 int openErrorCode(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-      return FSOUND_ERR_FILE_NOTFOUND;
+    case ENOTDIR: return FSOUND_ERR_FILE_NOTFOUND;
     case ENOMEM:
     case EMFILE:
-    case ENFILE:
-      return FSOUND_ERR_MEMORY;
-    default:
-      return FSOUND_ERR_FILE_BAD;
+    case ENFILE: return FSOUND_ERR_MEMORY;
+    default: return FSOUND_ERR_FILE_BAD;
   }
 }
 

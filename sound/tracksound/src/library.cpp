@@ -1,12 +1,12 @@
 #include "library.h"
 
+#include "module_player.h"
+#include "stream_player.h"
+
 #include <malloc.h>
 #include <pthread.h>
 
 #include <vector>
-
-#include "module_player.h"
-#include "stream_player.h"
 
 namespace tracksound {
 namespace {

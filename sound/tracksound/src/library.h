@@ -1,12 +1,12 @@
 // The library's one process-wide state: output choice, the output, the mixer.
 #pragma once
 
+#include "mixer.h"
+#include "output.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-#include "mixer.h"
-#include "output.h"
 
 namespace tracksound {
 

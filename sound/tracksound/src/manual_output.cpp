@@ -1,18 +1,16 @@
 // No device, no thread, no clock: the caller mixes on demand, and the listener
 // is exactly at the end of what was rendered. For making a recording frame by frame.
-#include <chrono>
-
 #include "mixer.h"
 #include "output.h"
+
+#include <chrono>
 
 namespace tracksound {
 namespace {
 
 class ManualOutput final : public Output {
  public:
-  ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) {
-    mixer_.setRate(rate, Mixer::Listener::OnDemand);
-  }
+  ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) { mixer_.setRate(rate, Mixer::Listener::OnDemand); }
   int rate() const override { return rate_; }
 
   int render(std::int16_t *stereo, int frames) override {
@@ -30,8 +28,6 @@ class ManualOutput final : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openManualOutput(Mixer &mixer, int rate) {
-  return std::make_unique<ManualOutput>(mixer, rate);
-}
+std::unique_ptr<Output> openManualOutput(Mixer &mixer, int rate) { return std::make_unique<ManualOutput>(mixer, rate); }
 
 }  // namespace tracksound

@@ -1,10 +1,10 @@
 #include "mixer.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "module_player.h"
 #include "stream_player.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tracksound {
 namespace {
@@ -66,8 +66,7 @@ void Mixer::setRate(int rate, Listener listener) {
   clock_.reset();
 }
 
-void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running,
-                        std::int64_t maxAhead) {
+void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running, std::int64_t maxAhead) {
   std::lock_guard<std::mutex> lock(mutex_);
   clock_.anchor(frame, when, running, maxAhead);
 }
@@ -79,9 +78,7 @@ void Mixer::stopModule(ModulePlayer &module) {
     module.stop();
 }
 
-std::int64_t Mixer::positionFrame() const {
-  return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame();
-}
+std::int64_t Mixer::positionFrame() const { return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame(); }
 
 void Mixer::startModule(ModulePlayer &module) {
   const std::int64_t start = startFrame();

@@ -3,6 +3,8 @@
 // instrument callbacks after each block outside the lock.
 #pragma once
 
+#include "tracksound.h"
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -12,8 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "tracksound.h"
 
 namespace tracksound {
 

@@ -1,13 +1,13 @@
 #include "module_loader.h"
 
-#include <cerrno>
-#include <sstream>
-
-#include <libopenmpt/libopenmpt.hpp>
-
 #include "file_probe.h"
 #include "tracksound.h"
 #include "xm_extent.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <cerrno>
+#include <sstream>
 
 namespace tracksound {
 

@@ -1,9 +1,9 @@
 // Reads a music module file into a player, telling unknown formats from damaged files.
 #pragma once
 
-#include <memory>
-
 #include "module_player.h"
+
+#include <memory>
 
 namespace tracksound {
 

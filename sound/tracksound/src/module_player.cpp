@@ -1,8 +1,8 @@
 #include "module_player.h"
 
-#include <algorithm>
-
 #include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
 
 namespace tracksound {
 namespace {

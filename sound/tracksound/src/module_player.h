@@ -3,14 +3,14 @@
 // row played.
 #pragma once
 
+#include "mixer.h"
+#include "row_timeline.h"
+#include "tracksound.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "mixer.h"
-#include "row_timeline.h"
-#include "tracksound.h"
 
 namespace openmpt {
 class module;
@@ -67,9 +67,9 @@ class ModulePlayer {
   std::int64_t nextFrame_ = 0;  // output frame of the next frame rendered
   int order_ = 0;               // last row rendered
   int row_ = 0;
-  bool rowPending_ = true;      // jumped: the next frame rendered starts a row
-  std::int64_t rowStart_ = 0;   // output frame where it began
-  std::int64_t rowFrames_ = 0;  // its expected length; 0 when unknown
+  bool rowPending_ = true;                    // jumped: the next frame rendered starts a row
+  std::int64_t rowStart_ = 0;                 // output frame where it began
+  std::int64_t rowFrames_ = 0;                // its expected length; 0 when unknown
   std::vector<std::uint8_t> lastInstrument_;  // per channel, 1-based, 0 = none yet
   std::array<FMUSIC_CALLBACK, 256> callbacks_{};
 };

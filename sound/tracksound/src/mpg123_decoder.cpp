@@ -1,11 +1,11 @@
 // MP3 through libmpg123: gapless, with a full scan so length and seeking are exact.
+#include "decoder.h"
+#include "tracksound.h"
+
 #include <mpg123.h>
 #include <unistd.h>
 
 #include <mutex>
-
-#include "decoder.h"
-#include "tracksound.h"
 
 namespace tracksound {
 namespace {
@@ -76,8 +76,8 @@ std::unique_ptr<Decoder> openMpg123Decoder(FileHandle &file, int &error) {
   // An encoder's info frame states the length; a full scan counts what is there.
   long encoderDelay = -1;
   double unused = 0.0;
-  const bool hasInfoFrame = mpg123_getstate(handle.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK &&
-                            encoderDelay >= 0;
+  const bool hasInfoFrame =
+      mpg123_getstate(handle.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK && encoderDelay >= 0;
   const off_t stated = mpg123_length(handle.get());
   if (mpg123_scan(handle.get()) != MPG123_OK) return nullptr;
   const off_t frames = mpg123_length(handle.get());

@@ -2,9 +2,9 @@
 // ahead of the listener: a stream's time heard is read from here.
 #pragma once
 
-#include <cstdint>
-
 #include "recent_ring.h"
+
+#include <cstdint>
 
 namespace tracksound {
 

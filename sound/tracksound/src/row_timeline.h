@@ -2,10 +2,10 @@
 // the position heard at any frame is the last row begun at or before it.
 #pragma once
 
+#include "recent_ring.h"
+
 #include <cstdint>
 #include <limits>
-
-#include "recent_ring.h"
 
 namespace tracksound {
 

@@ -4,14 +4,14 @@
 // device (SDL 1.2 asks drivers for two periods of the granted size), plus a
 // latency the user measured, in TRACKSOUND_LATENCY_MS. Between buffers the
 // listener moves on with the clock, for at most one buffer.
+#include "mixer.h"
+#include "output.h"
+
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-
-#include "mixer.h"
-#include "output.h"
 
 namespace tracksound {
 namespace {

@@ -1,6 +1,9 @@
 // No device: the listener is a clock. A thread mixes a little ahead of it, so a
 // late wake-up of that thread never shows in the position heard; what it mixes
 // ahead is heard by nobody, so a song started now is heard from now.
+#include "mixer.h"
+#include "output.h"
+
 #include <pthread.h>
 
 #include <chrono>
@@ -8,9 +11,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "mixer.h"
-#include "output.h"
 
 namespace tracksound {
 namespace {
@@ -93,8 +93,6 @@ class SilentOutput final : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openSilentOutput(Mixer &mixer, int rate) {
-  return std::make_unique<SilentOutput>(mixer, rate);
-}
+std::unique_ptr<Output> openSilentOutput(Mixer &mixer, int rate) { return std::make_unique<SilentOutput>(mixer, rate); }
 
 }  // namespace tracksound

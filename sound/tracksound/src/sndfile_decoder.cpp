@@ -1,13 +1,13 @@
 // WAV, FLAC, Ogg Vorbis and every other format libsndfile reads.
+#include "decoder.h"
+#include "pcm_extent.h"
+#include "tracksound.h"
+
 #include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <vector>
-
-#include "decoder.h"
-#include "pcm_extent.h"
-#include "tracksound.h"
 
 namespace tracksound {
 namespace {
@@ -44,18 +44,16 @@ class SndfileDecoder final : public Decoder {
 bool lastFrameReadable(SNDFILE *sound, const SF_INFO &info) {
   if (info.frames == 0) return true;
   std::vector<float> frame(static_cast<std::size_t>(info.channels));
-  const bool ok = sf_seek(sound, info.frames - 1, SEEK_SET) == info.frames - 1 &&
-                  sf_readf_float(sound, frame.data(), 1) == 1;
+  const bool ok =
+      sf_seek(sound, info.frames - 1, SEEK_SET) == info.frames - 1 && sf_readf_float(sound, frame.data(), 1) == 1;
   return ok && sf_seek(sound, 0, SEEK_SET) == 0;
 }
 
 int openErrorCode(int sfError) {
   switch (sfError) {
     case SF_ERR_UNRECOGNISED_FORMAT:
-    case SF_ERR_UNSUPPORTED_ENCODING:
-      return FSOUND_ERR_FILE_FORMAT;
-    default:
-      return FSOUND_ERR_FILE_BAD;
+    case SF_ERR_UNSUPPORTED_ENCODING: return FSOUND_ERR_FILE_FORMAT;
+    default: return FSOUND_ERR_FILE_BAD;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "spectrum.h"
 
+#include <kiss_fftr.h>
+
 #include <array>
 #include <cmath>
 #include <memory>
-
-#include <kiss_fftr.h>
 
 namespace tracksound {
 namespace {
@@ -30,7 +30,8 @@ const std::array<float, kSpectrumWindow> &hannWindow() {
 
 void computeSpectrum(const float *samples, float *magnitudes) {
   // kiss_fftr keeps scratch space in its configuration: one per thread.
-  thread_local std::unique_ptr<kiss_fftr_state, ConfigFree> config(kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr));
+  thread_local std::unique_ptr<kiss_fftr_state, ConfigFree> config(
+      kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr));
   if (!config) throw std::bad_alloc();
   const auto &window = hannWindow();
   std::array<float, kSpectrumWindow> windowed{};

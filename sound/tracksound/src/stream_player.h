@@ -3,15 +3,15 @@
 // never waits on the decoder, and never takes a lock held during file work.
 #pragma once
 
+#include "decoder.h"
+#include "play_timeline.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "decoder.h"
-#include "play_timeline.h"
 
 namespace tracksound {
 
@@ -54,7 +54,7 @@ class StreamPlayer {
   const std::int64_t length_;
 
   std::uintptr_t handle_ = 0;
-  int channel_ = -1;  // mixer's mutex
+  int channel_ = -1;    // mixer's mutex
   PlayTimeline heard_;  // mixer's mutex
 
   mutable std::mutex mutex_;  // never held during file work
@@ -63,8 +63,8 @@ class StreamPlayer {
   std::vector<float> ring_;
   std::vector<float> raw_;     // the worker's: decoded frames as the file has them
   std::vector<float> folded_;  // the worker's: the same in the ring's channels
-  std::size_t head_ = 0;  // first stored frame
-  std::size_t count_ = 0; // stored frames
+  std::size_t head_ = 0;       // first stored frame
+  std::size_t count_ = 0;      // stored frames
   std::int64_t position_ = 0;  // file frame at the ring's head: frames heard
   double fraction_ = 0.0;      // between position_ and the next frame
   std::int64_t pendingSeek_ = -1;

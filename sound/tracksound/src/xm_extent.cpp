@@ -1,8 +1,8 @@
 #include "xm_extent.h"
 
-#include <cstring>
-
 #include "tracksound.h"
+
+#include <cstring>
 
 namespace tracksound {
 namespace {
@@ -12,10 +12,10 @@ constexpr std::size_t kHeaderSizeAt = 60;
 constexpr std::size_t kChannelCountAt = 68;
 constexpr std::size_t kPatternCountAt = 70;
 constexpr std::size_t kInstrumentCountAt = 72;
-constexpr std::size_t kPatternRowsAt = 5;        // within a pattern header
-constexpr std::size_t kPatternPackedSizeAt = 7;  // within a pattern header
-constexpr std::size_t kSampleCountAt = 27;       // within an instrument header
-constexpr std::size_t kSampleHeaderSizeAt = 29;  // within an instrument header
+constexpr std::size_t kPatternRowsAt = 5;           // within a pattern header
+constexpr std::size_t kPatternPackedSizeAt = 7;     // within a pattern header
+constexpr std::size_t kSampleCountAt = 27;          // within an instrument header
+constexpr std::size_t kSampleHeaderSizeAt = 29;     // within an instrument header
 constexpr std::uint64_t kMinInstrumentHeader = 33;  // up to and with the sample header size
 constexpr std::uint64_t kMinSampleHeader = 40;
 

@@ -1,4 +1,6 @@
 // Start-up, shut-down, and every failure the calls report, with its code.
+#include "test_support.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <iterator>
 #include <set>
 #include <vector>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {
@@ -101,8 +101,8 @@ TEST_P(InitArguments, AreRejected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracksound, InitArguments,
-                         ::testing::Values(BadInit{0, 32}, BadInit{-44100, 32}, BadInit{1000000, 32},
-                                           BadInit{kRate, 0}, BadInit{kRate, -1}));
+                         ::testing::Values(BadInit{0, 32}, BadInit{-44100, 32}, BadInit{1000000, 32}, BadInit{kRate, 0},
+                                           BadInit{kRate, -1}));
 
 // Files that are missing, empty, foreign, cut off or random.
 struct BadFile {
@@ -139,16 +139,14 @@ TEST_P(BadStream, GivesNullAndItsCode) {
   EXPECT_TRUE(GetParam().codes.count(FSOUND_GetError())) << "error " << FSOUND_GetError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracksound, BadStream,
-                         ::testing::Values(BadFile{"missing.ogg", kNotFound}, BadFile{"", kDamaged},
-                                           BadFile{"empty.bin", kUnknown}, BadFile{"random.bin", kUnknown},
-                                           BadFile{"text.txt", kUnknown}, BadFile{"tempo.xm", kUnknown},
-                                           BadFile{"tone_head.wav", kUnknownOrDamaged},
-                                           BadFile{"tone_head.flac", kUnknownOrDamaged},
-                                           BadFile{"tone_half.wav", kDamaged}, BadFile{"tone_half.flac", kDamaged},
-                                           BadFile{"tone_head.mp3", kUnknownOrDamaged},
-                                           BadFile{"tone_half.mp3", kDamaged}, BadFile{"tone_head.ogg", kUnknownOrDamaged},
-                                           BadFile{"tone_half.ogg", kUnknownOrDamaged}));
+INSTANTIATE_TEST_SUITE_P(
+    Tracksound, BadStream,
+    ::testing::Values(BadFile{"missing.ogg", kNotFound}, BadFile{"", kDamaged}, BadFile{"empty.bin", kUnknown},
+                      BadFile{"random.bin", kUnknown}, BadFile{"text.txt", kUnknown}, BadFile{"tempo.xm", kUnknown},
+                      BadFile{"tone_head.wav", kUnknownOrDamaged}, BadFile{"tone_head.flac", kUnknownOrDamaged},
+                      BadFile{"tone_half.wav", kDamaged}, BadFile{"tone_half.flac", kDamaged},
+                      BadFile{"tone_head.mp3", kUnknownOrDamaged}, BadFile{"tone_half.mp3", kDamaged},
+                      BadFile{"tone_head.ogg", kUnknownOrDamaged}, BadFile{"tone_half.ogg", kUnknownOrDamaged}));
 
 TEST_F(SilentLibrary, NullPathsAreBadArguments) {
   EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);

@@ -1,10 +1,10 @@
 // Instrument callbacks: which notes trigger, in what order, and calling back in.
+#include "test_support.h"
+
 #include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {

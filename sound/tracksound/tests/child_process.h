@@ -1,14 +1,14 @@
 // Cases that may hang, fork or end the process run in a child with a deadline.
 #pragma once
 
+#include "test_support.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 

@@ -1,15 +1,15 @@
 // Odd audio files written by the tests themselves: float samples that are not numbers or are
 // infinite, and a header whose rate makes the stream longer than a millisecond int reaches.
+#include "test_support.h"
+
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {
@@ -51,9 +51,11 @@ std::string tempPath(const std::string &name) {
 std::string writeFloatWav(const std::string &path, float bad) {
   std::vector<float> samples(kRate);
   for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = i % 7 == 0 ? bad : 0.25f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / kRate));
+    samples[i] =
+        i % 7 == 0 ? bad : 0.25f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / kRate));
   constexpr std::uint16_t kIeeeFloat = 3;
-  return writeWav(path, kIeeeFloat, kRate, 32, samples.data(), static_cast<std::uint32_t>(samples.size() * sizeof(float)));
+  return writeWav(path, kIeeeFloat, kRate, 32, samples.data(),
+                  static_cast<std::uint32_t>(samples.size() * sizeof(float)));
 }
 
 class DamagedFloatSamples : public SilentLibrary, public testing::WithParamInterface<BadSamples> {};
@@ -67,14 +69,16 @@ TEST_P(DamagedFloatSamples, LeaveTheSpectrumFinite) {
   ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
   // Read while a full spectrum window of the file has been mixed.
   int spectraRead = 0;
-  ASSERT_TRUE(waitFor([&] {
-    if (FSOUND_Stream_GetTime(stream) < 100) return false;
-    const float *bins = FSOUND_DSP_GetSpectrum();
-    int bad = 0;
-    for (int b = 0; b < FSOUND_SPECTRUM_BINS; ++b) bad += !std::isfinite(bins[b]);
-    EXPECT_EQ(bad, 0) << "bins that are not numbers, bin 0 reads " << bins[0];
-    return ++spectraRead >= 10;
-  }, 10.0));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (FSOUND_Stream_GetTime(stream) < 100) return false;
+        const float *bins = FSOUND_DSP_GetSpectrum();
+        int bad = 0;
+        for (int b = 0; b < FSOUND_SPECTRUM_BINS; ++b) bad += !std::isfinite(bins[b]);
+        EXPECT_EQ(bad, 0) << "bins that are not numbers, bin 0 reads " << bins[0];
+        return ++spectraRead >= 10;
+      },
+      10.0));
   FSOUND_Stream_Close(stream);
   std::remove(path.c_str());
 }
@@ -91,8 +95,8 @@ class LongStream : public SilentLibrary {};
 TEST_F(LongStream, TimesBeyondTheIntRangeReadTheLargestInt) {
   const std::vector<std::uint8_t> silence(2'200'000, 128);
   constexpr std::uint16_t kPcm = 1;
-  const std::string path = writeWav(tempPath("one-hertz"), kPcm, 1, 8, silence.data(),
-                                    static_cast<std::uint32_t>(silence.size()));
+  const std::string path =
+      writeWav(tempPath("one-hertz"), kPcm, 1, 8, silence.data(), static_cast<std::uint32_t>(silence.size()));
   ASSERT_FALSE(path.empty());
   FSOUND_STREAM *stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL, 0, 0);
   ASSERT_NE(stream, nullptr) << FSOUND_GetError();

@@ -1,5 +1,7 @@
 // The real mixed output, read back from SDL's disk audio driver: master volume,
 // mono downmix, and seeks that land on the exact sample.
+#include "test_support.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(DiskOutput, MasterVolumeScalesTheSongLinearly) {
 
 struct Downmix {
   unsigned mode;
-  double leftPeak;   // left_only.wav holds a 16000-peak tone on the left, silence on the right
+  double leftPeak;  // left_only.wav holds a 16000-peak tone on the left, silence on the right
   double rightPeak;
 };
 

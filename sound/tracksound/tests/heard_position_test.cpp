@@ -1,15 +1,15 @@
 // The position heard, against the song itself: libopenmpt read one frame at a
 // time tells exactly on which frame each row starts.
+#include "mixer.h"
+#include "module_loader.h"
+#include "module_player.h"
+#include "test_support.h"
+
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <fstream>
 #include <random>
 #include <vector>
-
-#include "mixer.h"
-#include "module_loader.h"
-#include "module_player.h"
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {
@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Songs, HeardRows, ::testing::Values("tempo.xm", "callba
                          [](const auto &info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.')) == "tempo_changes" ? std::string("TempoChanges")
-                                  : name[0] == 't'                                   ? std::string("Tempo")
-                                                                                     : std::string("Callbacks");
+                                  : name[0] == 't'                                  ? std::string("Tempo")
+                                                                                    : std::string("Callbacks");
                          });
 
 TEST_F(ManualLibrary, SetOrderShowsAtOnceThenPlaysOnFromThere) {

@@ -2,6 +2,8 @@
 // more memory than any real song, files written to pipes, damaged MP3 files (which must
 // print nothing), paths swapped for FIFOs, and opens when the process is out of file
 // descriptors or of memory.
+#include "child_process.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "child_process.h"
 
 namespace tracksound_test {
 namespace {
@@ -130,7 +130,7 @@ TEST_F(SilentLibrary, DamagedMp3FilesPrintNothing) {
   const struct {
     const char *name;
     bool opens;
-  } cases[] = {{"tone_junk_head.mp3", true}, {"random.mp3", false},   {"tone_sprinkled.mp3", false},
+  } cases[] = {{"tone_junk_head.mp3", true}, {"random.mp3", false},    {"tone_sprinkled.mp3", false},
                {"tone_half.mp3", false},     {"tone_head.mp3", false}, {"noise.mp3", true}};
   std::vector<std::string> outcomes;
   std::string printed;
@@ -138,7 +138,8 @@ TEST_F(SilentLibrary, DamagedMp3FilesPrintNothing) {
     StandardErrorCapture capture;
     for (const auto &c : cases) {
       FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(c.name).c_str(), FSOUND_NORMAL | FSOUND_ACCURATETIME, 0, 0);
-      outcomes.push_back(std::string(c.name) + (stream ? " opens" : " refused, error " + std::to_string(FSOUND_GetError())));
+      outcomes.push_back(std::string(c.name) +
+                         (stream ? " opens" : " refused, error " + std::to_string(FSOUND_GetError())));
       if (stream != nullptr) {
         FSOUND_Stream_Play(-1, stream);
         sleepSeconds(0.2);
@@ -227,28 +228,28 @@ TEST(SwappedForAFifo, NeverHangs) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(StreamUnderMemoryLimit, OpensOrFailsWithOutOfMemory) {
   for (long megabytes = 4; megabytes <= 64; megabytes += 6) {
-    EXPECT_EQ(runInChild(
-                  [&] {
-                    if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
-                    std::ifstream statm("/proc/self/statm");
-                    long pages = 0;
-                    statm >> pages;
-                    const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (megabytes << 20)),
-                                       RLIM_INFINITY};
-                    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-                    for (int i = 0; i < 4; ++i) {
-                      FSOUND_STREAM *s = FSOUND_Stream_Open(fixture("channels_1024.wav").c_str(), FSOUND_NORMAL, 0, 0);
-                      if (s == nullptr && FSOUND_GetError() != FSOUND_ERR_MEMORY) {
-                        std::fprintf(stderr, "refused with error %d\n", FSOUND_GetError());
-                        return 3;
-                      }
-                      if (s != nullptr) FSOUND_Stream_Play(-1, s);
-                    }
-                    sleepSeconds(0.2);
-                    return 0;
-                  },
-                  20.0),
-              "")
+    EXPECT_EQ(
+        runInChild(
+            [&] {
+              if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return 1;
+              std::ifstream statm("/proc/self/statm");
+              long pages = 0;
+              statm >> pages;
+              const rlimit limit{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (megabytes << 20)), RLIM_INFINITY};
+              if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+              for (int i = 0; i < 4; ++i) {
+                FSOUND_STREAM *s = FSOUND_Stream_Open(fixture("channels_1024.wav").c_str(), FSOUND_NORMAL, 0, 0);
+                if (s == nullptr && FSOUND_GetError() != FSOUND_ERR_MEMORY) {
+                  std::fprintf(stderr, "refused with error %d\n", FSOUND_GetError());
+                  return 3;
+                }
+                if (s != nullptr) FSOUND_Stream_Play(-1, s);
+              }
+              sleepSeconds(0.2);
+              return 0;
+            },
+            20.0),
+        "")
         << "limit: " << megabytes << " MB above the start";
   }
 }

@@ -1,11 +1,11 @@
 // Shut-down and fork while the library mixes, each in a child process with a
 // deadline: a deadlock shows as a child that never ends.
+#include "child_process.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include "child_process.h"
 
 namespace tracksound_test {
 namespace {
@@ -95,23 +95,23 @@ void exitFromCallback(FMUSIC_MODULE *, unsigned char) { std::exit(0); }
 
 TEST(Shutdown, ExitFromACallbackEndsTheProcessCleanly) {
   for (const int output : {FSOUND_OUTPUT_NOSOUND, TRACKSOUND_OUTPUT_MANUAL}) {
-    EXPECT_EQ(runInChild(
-                  [output] {
-                    if (!check(FSOUND_SetOutput(output) && FSOUND_Init(kRate, 32, 0), "init")) return 1;
-                    FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
-                    if (!check(mod != nullptr && FMUSIC_SetInstCallback(mod, &exitFromCallback, 0) &&
-                                   FMUSIC_PlaySong(mod),
-                               "play"))
-                      return 2;
-                    std::vector<short> block(2 * 4096);
-                    for (int i = 0; i < 100; ++i) {
-                      if (output == TRACKSOUND_OUTPUT_MANUAL) TRACKSOUND_Render(block.data(), 4096);
-                      sleepSeconds(0.05);
-                    }
-                    return 3;  // the callback never came
-                  },
-                  kDeadline),
-              "")
+    EXPECT_EQ(
+        runInChild(
+            [output] {
+              if (!check(FSOUND_SetOutput(output) && FSOUND_Init(kRate, 32, 0), "init")) return 1;
+              FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
+              if (!check(mod != nullptr && FMUSIC_SetInstCallback(mod, &exitFromCallback, 0) && FMUSIC_PlaySong(mod),
+                         "play"))
+                return 2;
+              std::vector<short> block(2 * 4096);
+              for (int i = 0; i < 100; ++i) {
+                if (output == TRACKSOUND_OUTPUT_MANUAL) TRACKSOUND_Render(block.data(), 4096);
+                sleepSeconds(0.05);
+              }
+              return 3;  // the callback never came
+            },
+            kDeadline),
+        "")
         << "output " << output;
   }
 }
@@ -119,13 +119,11 @@ TEST(Shutdown, ExitFromACallbackEndsTheProcessCleanly) {
 // What a child of fork must be able to do: find the parent's handles stale and the
 // library closed, start it afresh, play in real time, close it and exit.
 int useLibraryInChild(FMUSIC_MODULE *parentSong, FSOUND_STREAM *parentStream) {
-  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_UNINITIALIZED,
-             "closed in the child"))
+  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_UNINITIALIZED, "closed in the child"))
     return 10;
   if (!check(FSOUND_Stream_GetTime(parentStream) == -1, "parent's stream closed")) return 11;
   if (!check(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) && FSOUND_Init(kRate, 32, 0), "init in the child")) return 12;
-  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_INVALID_PARAM,
-             "parent's song stale"))
+  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_INVALID_PARAM, "parent's song stale"))
     return 13;
   FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
   FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture("tone.ogg").c_str(), FSOUND_NORMAL, 0, 0);
@@ -149,7 +147,8 @@ TEST(Fork, ChildStartsClosedAndCanUseTheLibrary) {
                   if (!check(song != nullptr && stream != nullptr, "load")) return 2;
                   FMUSIC_SetLooping(song, 1);
                   static std::atomic<int> notes{0};
-                  FMUSIC_SetInstCallback(song, [](FMUSIC_MODULE *, unsigned char) { ++notes; }, 0);
+                  FMUSIC_SetInstCallback(
+                      song, [](FMUSIC_MODULE *, unsigned char) { ++notes; }, 0);
                   FMUSIC_PlaySong(song);
                   FSOUND_Stream_Play(-1, stream);
                   // Forks at moments spread over the mixing, the decoding and the callbacks, once

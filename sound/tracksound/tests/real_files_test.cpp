@@ -1,14 +1,14 @@
 // Files made by others, from Debian's game-data and sound-theme packages (see
 // tools/setup.sh): what the library reports must match what openmpt123 and
 // soxi say. A test whose file or tool is missing skips.
+#include "test_support.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <regex>
 #include <string>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {

@@ -4,20 +4,21 @@
 // under them. Nothing may crash or deadlock, every position read must be valid
 // and memory, threads and files must stay flat.
 //   TRACKSOUND_SOAK_SECONDS  length of the random calls (default 20)
+#include "test_support.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-#include "test_support.h"
 
 namespace tracksound_test {
 namespace {
@@ -135,46 +136,69 @@ class Chaos {
     FMUSIC_MODULE *mod = songs_[which].load();
     FSOUND_STREAM *stream = streams_[which].load();
     switch (pick(0, 19)) {
-      case 0: if (!FMUSIC_PlaySong(mod)) expectHandleError("FMUSIC_PlaySong"); break;
-      case 1: if (pick(0, 3) == 0 && !FMUSIC_StopSong(mod)) expectHandleError("FMUSIC_StopSong"); break;
-      case 2: if (!FMUSIC_SetLooping(mod, static_cast<FSOUND_BOOL>(pick(0, 3) != 0))) expectHandleError("FMUSIC_SetLooping"); break;
+      case 0:
+        if (!FMUSIC_PlaySong(mod)) expectHandleError("FMUSIC_PlaySong");
+        break;
+      case 1:
+        if (pick(0, 3) == 0 && !FMUSIC_StopSong(mod)) expectHandleError("FMUSIC_StopSong");
+        break;
+      case 2:
+        if (!FMUSIC_SetLooping(mod, static_cast<FSOUND_BOOL>(pick(0, 3) != 0))) expectHandleError("FMUSIC_SetLooping");
+        break;
       case 3: checkSongPosition(mod); break;
       case 4: {
         const int orders = FMUSIC_GetNumOrders(mod);
-        if (orders < 0) expectHandleError("FMUSIC_GetNumOrders");
-        else if (orders < 1 || orders > kMaxOrders) faults.report("order count " + std::to_string(orders));
+        if (orders < 0)
+          expectHandleError("FMUSIC_GetNumOrders");
+        else if (orders < 1 || orders > kMaxOrders)
+          faults.report("order count " + std::to_string(orders));
         const int order = pick(-1, kMaxOrders);
         if (!FMUSIC_SetOrder(mod, order)) expectHandleError("FMUSIC_SetOrder");
         break;
       }
-      case 5: if (!FMUSIC_SetMasterVolume(mod, pick(-8, 264))) expectHandleError("FMUSIC_SetMasterVolume"); break;
+      case 5:
+        if (!FMUSIC_SetMasterVolume(mod, pick(-8, 264))) expectHandleError("FMUSIC_SetMasterVolume");
+        break;
       case 6:
       case 7: {
         const FMUSIC_CALLBACK callback = pick(0, 2) != 0 ? &onNote : nullptr;
         if (!FMUSIC_SetInstCallback(mod, callback, pick(-1, 5))) expectHandleError("FMUSIC_SetInstCallback");
         break;
       }
-      case 8: if (pick(0, 9) == 0) reloadSong(which); break;
+      case 8:
+        if (pick(0, 9) == 0) reloadSong(which);
+        break;
       case 9: {
         const int channel = pick(0, 3) == 0 ? pick(-1, kChannels) : -1;
         if (FSOUND_Stream_Play(channel, stream) < 0) expectHandleError("FSOUND_Stream_Play");
         break;
       }
-      case 10: if (pick(0, 3) == 0 && !FSOUND_Stream_Stop(stream)) expectHandleError("FSOUND_Stream_Stop"); break;
-      case 11: if (!FSOUND_Stream_SetTime(stream, pick(-100, kStreamMs + 100))) expectHandleError("FSOUND_Stream_SetTime"); break;
+      case 10:
+        if (pick(0, 3) == 0 && !FSOUND_Stream_Stop(stream)) expectHandleError("FSOUND_Stream_Stop");
+        break;
+      case 11:
+        if (!FSOUND_Stream_SetTime(stream, pick(-100, kStreamMs + 100))) expectHandleError("FSOUND_Stream_SetTime");
+        break;
       case 12: checkStreamTime(stream); break;
       case 13: {
         const int length = FSOUND_Stream_GetLengthMs(stream);
-        if (length < 0) expectHandleError("FSOUND_Stream_GetLengthMs");
-        else if (length != kStreamMs) faults.report("stream length " + std::to_string(length));
+        if (length < 0)
+          expectHandleError("FSOUND_Stream_GetLengthMs");
+        else if (length != kStreamMs)
+          faults.report("stream length " + std::to_string(length));
         break;
       }
-      case 14: if (pick(0, 9) == 0) reopenStream(which); break;
+      case 14:
+        if (pick(0, 9) == 0) reopenStream(which);
+        break;
       case 15: checkSpectrum(); break;
       case 16: FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), static_cast<FSOUND_BOOL>(pick(0, 4) != 0)); break;
       case 17: FSOUND_Update(); break;
       case 18: std::this_thread::sleep_for(std::chrono::microseconds(pick(0, 2000))); break;
-      default: checkSongPosition(mod); checkStreamTime(stream); break;
+      default:
+        checkSongPosition(mod);
+        checkStreamTime(stream);
+        break;
     }
   }
 
@@ -213,8 +237,10 @@ class Chaos {
 
   static void checkStreamTime(FSOUND_STREAM *stream) {
     const int time = FSOUND_Stream_GetTime(stream);
-    if (time < 0) expectHandleError("FSOUND_Stream_GetTime");
-    else if (time > kStreamMs) faults.report("stream time " + std::to_string(time));
+    if (time < 0)
+      expectHandleError("FSOUND_Stream_GetTime");
+    else if (time > kStreamMs)
+      faults.report("stream time " + std::to_string(time));
   }
 
   static void checkSpectrum() {
@@ -258,7 +284,8 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   const unsigned seed = static_cast<unsigned>(std::random_device{}());
   std::fprintf(stderr, "soak: %.0f s, seed %u\n", seconds, seed);
   std::vector<std::unique_ptr<Chaos>> chaos;
-  for (int t = 0; t < kChaosThreads; ++t) chaos.push_back(std::make_unique<Chaos>(songs, streams, seed + static_cast<unsigned>(t)));
+  for (int t = 0; t < kChaosThreads; ++t)
+    chaos.push_back(std::make_unique<Chaos>(songs, streams, seed + static_cast<unsigned>(t)));
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   for (auto &c : chaos) threads.emplace_back([&c, &stop] { c->run(stop); });
@@ -295,9 +322,10 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   long totalCalls = 0;
   for (auto &c : chaos) totalCalls += c->calls;
   const long endRss = residentBytes();
-  std::fprintf(stderr,
-               "soak: %ld calls, %ld restarts, %ld notes heard, resident after warm-up %ld KB, peak %ld KB, end %ld KB\n",
-               totalCalls, restarts.load(), notesHeard.load(), warmRss / 1024, peakRss / 1024, endRss / 1024);
+  std::fprintf(
+      stderr,
+      "soak: %ld calls, %ld restarts, %ld notes heard, resident after warm-up %ld KB, peak %ld KB, end %ld KB\n",
+      totalCalls, restarts.load(), notesHeard.load(), warmRss / 1024, peakRss / 1024, endRss / 1024);
 
   // Still alive: a song from its start reaches its callbacks, a stream from its start moves on.
   FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());

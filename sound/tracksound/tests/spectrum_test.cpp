@@ -1,7 +1,7 @@
 // The mix's spectrum: when it is there, and its scale.
-#include <algorithm>
-
 #include "test_support.h"
+
+#include <algorithm>
 
 namespace tracksound_test {
 namespace {

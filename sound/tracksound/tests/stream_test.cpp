@@ -1,7 +1,7 @@
 // Streams in every format on the silent output: lengths, time, seeking, channels.
-#include <string>
-
 #include "test_support.h"
+
+#include <string>
 
 namespace tracksound_test {
 namespace {
@@ -58,8 +58,7 @@ TEST_P(StreamFormats, SeekReadsBackAndPlaysOnFromThere) {
 TEST_P(StreamFormats, PlaysToTheEndAndFreesItsChannel) {
   ASSERT_TRUE(FSOUND_Stream_SetTime(stream, kToneMs - 150));
   ASSERT_EQ(FSOUND_Stream_Play(-1, stream), 0);
-  ASSERT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) == kToneMs; }, 5.0))
-      << FSOUND_Stream_GetTime(stream);
+  ASSERT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) == kToneMs; }, 5.0)) << FSOUND_Stream_GetTime(stream);
   sleepSeconds(0.1);
   EXPECT_EQ(FSOUND_Stream_GetTime(stream), kToneMs) << "stays at the end";
   FSOUND_STREAM *other = openStream("tone.wav");
@@ -81,8 +80,7 @@ TEST_P(StreamFormats, PlayedAfterASeekToTheEndStartsOver) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracksound, StreamFormats,
-                         ::testing::Values("tone.wav", "tone.flac", "tone.ogg", "tone.mp3"),
+INSTANTIATE_TEST_SUITE_P(Tracksound, StreamFormats, ::testing::Values("tone.wav", "tone.flac", "tone.ogg", "tone.mp3"),
                          [](const auto &info) { return info.param.substr(info.param.find('.') + 1); });
 
 TEST_F(SilentLibrary, StreamAtAnotherRateKeepsItsOwnTime) {

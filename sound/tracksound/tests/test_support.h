@@ -1,14 +1,14 @@
 // Shared by the sound library's tests: fixture paths, a started library, polling.
 #pragma once
 
+#include "tracksound.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
-
-#include "tracksound.h"
 
 namespace tracksound_test {
 
