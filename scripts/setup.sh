@@ -15,6 +15,7 @@ packages=(
   openmpt123 xmp sox libsox-fmt-all ffmpeg flac vorbis-tools lame
   fonts-dejavu-core
   clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/)
+  clang-format  # scripts/check-format.sh (CI)
   criticalmass-data tecnoballz-data sound-theme-freedesktop  # real XM, MOD and Ogg files for the sound library tests
 )
 

@@ -1,5 +1,5 @@
 // Files made by others, from Debian's game-data and sound-theme packages (see
-// tools/setup.sh): what the library reports must match what openmpt123 and
+// scripts/setup.sh): what the library reports must match what openmpt123 and
 // soxi say. A test whose file or tool is missing skips.
 #include "test_support.h"
 
