@@ -1,4 +1,5 @@
-# Settings shared by every deliverable: warnings, sanitizers, Python and test helpers.
+# Settings shared by every deliverable: what the options of the root CMakeLists.txt turn on,
+# warnings, Python and test helpers.
 
 # Debian's interpreter: the one on PATH here may be another build that cannot see Debian's packages.
 set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Debian's CPython 3.11")
@@ -17,8 +18,6 @@ if(REDHILL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# ThreadSanitizer build of the C++ tests; Python tests are skipped in it like in the ASan build.
-option(REDHILL_TSAN "Build with ThreadSanitizer" OFF)
 if(REDHILL_TSAN)
   if(REDHILL_SANITIZE)
     message(FATAL_ERROR "REDHILL_TSAN and REDHILL_SANITIZE cannot be combined")
@@ -27,8 +26,6 @@ if(REDHILL_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# libFuzzer harnesses (fuzz/): clang only, on top of the ASan + UBSan build.
-option(REDHILL_FUZZ "Build the libFuzzer harnesses (needs clang and REDHILL_SANITIZE)" OFF)
 if(REDHILL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT REDHILL_SANITIZE)
     message(FATAL_ERROR "REDHILL_FUZZ needs CC=clang CXX=clang++ and -DREDHILL_SANITIZE=ON")
@@ -36,8 +33,12 @@ if(REDHILL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Our own code only: headers of imported targets come in as system headers and stay quiet.
 function(redhill_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(REDHILL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A Python extension module named `name` (no "lib" prefix), placed in REDHILL_PYTHON_MODULE_DIR.
