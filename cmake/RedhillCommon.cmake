@@ -6,6 +6,11 @@ set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Debian's CPython 3.11")
 find_package(Python3 3.11 EXACT REQUIRED COMPONENTS Interpreter Development.Module)
 set(REDHILL_PYTHON ${Python3_EXECUTABLE})
 
+# Debian's Boost.Python for that interpreter, under one name for every module.
+set(REDHILL_BOOST_PYTHON_COMPONENT python${Python3_VERSION_MAJOR}${Python3_VERSION_MINOR})
+find_package(Boost REQUIRED COMPONENTS ${REDHILL_BOOST_PYTHON_COMPONENT})
+add_library(Redhill::BoostPython ALIAS Boost::${REDHILL_BOOST_PYTHON_COMPONENT})
+
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -41,16 +46,14 @@ function(redhill_warnings target)
   endif()
 endfunction()
 
-# A Python extension module named `name` (no "lib" prefix), placed in REDHILL_PYTHON_MODULE_DIR.
+# A Python extension module named `name`, with the interpreter's ABI suffix
+# (name.cpython-311-x86_64-linux-gnu.so), placed in REDHILL_PYTHON_MODULE_DIR.
 function(redhill_python_module name)
-  add_library(${name} MODULE ${ARGN})
+  Python3_add_library(${name} MODULE WITH_SOABI ${ARGN})
   set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${REDHILL_PYTHON_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden)
-  target_link_libraries(${name} PRIVATE Python3::Module)
   redhill_warnings(${name})
 endfunction()
 
@@ -94,6 +97,3 @@ function(redhill_gtest name)
     "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
-
-# Debian's Boost.Python for CPython 3.11.
-find_package(Boost REQUIRED COMPONENTS python311)
