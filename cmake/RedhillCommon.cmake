@@ -57,20 +57,57 @@ function(redhill_python_module name)
   redhill_warnings(${name})
 endfunction()
 
+# The ASan + UBSan build runs the Python tests in Debian's python3, which is not instrumented:
+# every interpreter of a test starts itself again with the runtimes preloaded (libstdc++ too, so
+# ASan finds __cxa_throw at start), and keeps the preload from the other programs it starts
+# (sanitized_python/sitecustomize.py).
+if(REDHILL_SANITIZE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(runtimes libasan.so libubsan.so libstdc++.so.6)
+  else()
+    # clang's ASan runtime holds UBSan's.
+    set(runtimes libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so libstdc++.so.6)
+  endif()
+  set(REDHILL_SANITIZER_PRELOAD)
+  foreach(runtime IN LISTS runtimes)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not find the runtime ${runtime}")
+    endif()
+    list(APPEND REDHILL_SANITIZER_PRELOAD ${path})
+  endforeach()
+  list(JOIN REDHILL_SANITIZER_PRELOAD " " REDHILL_SANITIZER_PRELOAD)
+  set(REDHILL_SANITIZED_PYTHON_DIR ${CMAKE_CURRENT_LIST_DIR}/sanitized_python)
+endif()
+
 # A pytest file run through ctest, with the built modules importable.
-# Python tests load the modules into Debian's interpreter, which is not built with ASan,
-# so the sanitizer build leaves them to the normal build.
+# ENVIRONMENT: more variables; PROPERTIES: more test properties.
 function(redhill_pytest name file)
-  if(REDHILL_SANITIZE OR REDHILL_TSAN)
+  # The ThreadSanitizer build is of the C++ threads tests alone: its runtime cannot be loaded
+  # into an interpreter that has started, and the modules are not built there.
+  if(REDHILL_TSAN)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  set(pythonpath ${REDHILL_PYTHON_MODULE_DIR} ${CMAKE_SOURCE_DIR}/support)
+  set(sanitizer_environment)
+  if(REDHILL_SANITIZE)
+    list(APPEND pythonpath ${REDHILL_SANITIZED_PYTHON_DIR})
+    set(sanitizer_environment
+      "REDHILL_SANITIZER_PRELOAD=${REDHILL_SANITIZER_PRELOAD}"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  list(JOIN pythonpath ":" pythonpath)
   add_test(NAME ${name}
     COMMAND ${REDHILL_PYTHON} -m pytest -q -p no:cacheprovider ${file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     LABELS "python;${ARG_LABELS}"
-    ENVIRONMENT "PYTHONPATH=${REDHILL_PYTHON_MODULE_DIR}:${CMAKE_SOURCE_DIR}/support;REDHILL_BUILD_DIR=${CMAKE_BINARY_DIR};REDHILL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "PYTHONPATH=${pythonpath};REDHILL_BUILD_DIR=${CMAKE_BINARY_DIR};REDHILL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1;${sanitizer_environment};${ARG_ENVIRONMENT}")
+  if(ARG_PROPERTIES)
+    set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()
 
 # A GoogleTest executable whose cases are registered one by one with ctest.

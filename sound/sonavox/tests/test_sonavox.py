@@ -1004,6 +1004,6 @@ def test_thousands_of_cycles_keep_memory_and_files_flat(tmp_path):
     growth, files, threads, heard = map(int, re.search(
         r"growth (-?\d+) files (-?\d+) threads (-?\d+) heard (\d+)", result.stderr).groups())
     assert (files, threads) == (0, 0)
-    if "libasan" not in os.environ.get("LD_PRELOAD", ""):  # ASan keeps freed memory in quarantine
+    if not os.environ.get("REDHILL_SANITIZER_PRELOAD"):  # ASan keeps freed memory in quarantine
         assert growth < 24 * 2**20, f"resident memory grew by {growth} bytes"
     assert heard > 0
