@@ -43,6 +43,11 @@ function(redhill_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(REDHILL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # Under the sanitizers GCC 12 reports std::function members in libstdc++'s own <regex>
+    # as maybe uninitialized: shown, but not an error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (REDHILL_SANITIZE OR REDHILL_TSAN))
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
