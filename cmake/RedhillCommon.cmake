@@ -62,6 +62,27 @@ function(redhill_python_module name)
   redhill_warnings(${name})
 endfunction()
 
+# Every test carries the label of the one deliverable it checks, beside its kinds (unit, gl,
+# program, soak, threads, install). A folder names its deliverable in REDHILL_DELIVERABLE;
+# DELIVERABLE overrides it for one test. `install` stands for the packaging and its tests.
+set(REDHILL_DELIVERABLES demo tracksound sonavox tintfix mesa tools install)
+function(redhill_test_labels out language deliverable)
+  if(NOT deliverable)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: a test names no deliverable (set REDHILL_DELIVERABLE or pass DELIVERABLE)")
+  endif()
+  if(NOT deliverable IN_LIST REDHILL_DELIVERABLES)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: '${deliverable}' is not one of ${REDHILL_DELIVERABLES}")
+  endif()
+  foreach(kind IN LISTS ARGN)
+    if(kind IN_LIST REDHILL_DELIVERABLES AND NOT kind STREQUAL deliverable)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: label '${kind}' names a second deliverable")
+    endif()
+  endforeach()
+  set(labels ${language} ${ARGN} ${deliverable})
+  list(REMOVE_DUPLICATES labels)
+  set(${out} ${labels} PARENT_SCOPE)
+endfunction()
+
 # The ASan + UBSan build runs the Python tests in Debian's python3, which is not instrumented:
 # every interpreter of a test starts itself again with the runtimes preloaded (libstdc++ too, so
 # ASan finds __cxa_throw at start), and keeps the preload from the other programs it starts
@@ -87,14 +108,19 @@ if(REDHILL_SANITIZE)
 endif()
 
 # A pytest file run through ctest, with the built modules importable.
-# ENVIRONMENT: more variables; PROPERTIES: more test properties.
+# LABELS: the test's kinds; DELIVERABLE: see redhill_test_labels; ENVIRONMENT: more variables;
+# PROPERTIES: more test properties.
 function(redhill_pytest name file)
   # The ThreadSanitizer build is of the C++ threads tests alone: its runtime cannot be loaded
   # into an interpreter that has started, and the modules are not built there.
   if(REDHILL_TSAN)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "DELIVERABLE" "LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(NOT ARG_DELIVERABLE)
+    set(ARG_DELIVERABLE ${REDHILL_DELIVERABLE})
+  endif()
+  redhill_test_labels(labels python "${ARG_DELIVERABLE}" ${ARG_LABELS})
   set(pythonpath ${REDHILL_PYTHON_MODULE_DIR} ${CMAKE_SOURCE_DIR}/support)
   set(sanitizer_environment)
   if(REDHILL_SANITIZE)
@@ -108,7 +134,7 @@ function(redhill_pytest name file)
     COMMAND ${REDHILL_PYTHON} -m pytest -q -p no:cacheprovider ${file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
-    LABELS "python;${ARG_LABELS}"
+    LABELS "${labels}"
     ENVIRONMENT "PYTHONPATH=${pythonpath};REDHILL_BUILD_DIR=${CMAKE_BINARY_DIR};REDHILL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1;${sanitizer_environment};${ARG_ENVIRONMENT}")
   if(ARG_PROPERTIES)
     set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
@@ -116,8 +142,13 @@ function(redhill_pytest name file)
 endfunction()
 
 # A GoogleTest executable whose cases are registered one by one with ctest.
+# LABELS, DELIVERABLE: as for redhill_pytest; PROPERTIES: more properties of every case.
 function(redhill_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "DELIVERABLE" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  if(NOT ARG_DELIVERABLE)
+    set(ARG_DELIVERABLE ${REDHILL_DELIVERABLE})
+  endif()
+  redhill_test_labels(labels cpp "${ARG_DELIVERABLE}" ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   redhill_warnings(${name})
@@ -133,7 +164,6 @@ function(redhill_gtest name)
     ${extra_properties})
   # Labels are set after discovery: passed through the discovery script, a label list
   # would be split at each ';' into separate properties.
-  set(labels cpp ${ARG_LABELS})
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   file(WRITE ${label_script}
     "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
