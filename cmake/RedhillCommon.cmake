@@ -111,8 +111,8 @@ endif()
 # LABELS: the test's kinds; DELIVERABLE: see redhill_test_labels; ENVIRONMENT: more variables;
 # PROPERTIES: more test properties.
 function(redhill_pytest name file)
-  # The ThreadSanitizer build is of the C++ threads tests alone: its runtime cannot be loaded
-  # into an interpreter that has started, and the modules are not built there.
+  # The ThreadSanitizer build is of the C++ threads tests alone (scripts/test-threads.sh builds
+  # nothing else); in an interpreter that is not instrumented it would report false races.
   if(REDHILL_TSAN)
     return()
   endif()
