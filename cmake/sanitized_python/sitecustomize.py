@@ -2,33 +2,31 @@
 PYTHONPATH (redhill_pytest puts it there).
 
 Debian's python3 is not instrumented, so the sanitizer runtimes must be in the process before
-an instrumented module loads: the interpreter starts itself again with them preloaded, and with
-leak checking off (it keeps its own memory until the end). Once running, it takes the preload
-and that option back out of its environment, so the other programs it starts (Xvfb, ffmpeg,
-xdotool, compilers, the sanitized demo with its own leak checking) run as they would outside
-the tests; a Python interpreter among them comes through here again.
+an instrumented module loads: the interpreter starts itself again with them first in
+LD_PRELOAD. Once running, it takes them back out of its environment, so the other programs it
+starts (Xvfb, ffmpeg, xdotool, compilers) run as they would outside the tests; a Python
+interpreter among them comes through here again. A test that preloads an instrumented library
+into a child puts REDHILL_SANITIZER_PRELOAD in front of it.
+
+Leak checking is off for the interpreter, which keeps its own memory until the end, and for
+what it starts: the demo's X and GL drivers are unloaded before it exits, and what they keep
+then shows as leaks from an unknown module that no suppression can name.
 """
 
 import os
 import sys
 
-RUNTIMES = os.environ.get("REDHILL_SANITIZER_PRELOAD", "")
+RUNTIMES = os.environ.get("REDHILL_SANITIZER_PRELOAD", "").split()
 # The process id outlives exec: it marks the interpreter that has started itself again.
 MARK = "REDHILL_SANITIZED_INTERPRETER"
-CHANGED = ("LD_PRELOAD", "ASAN_OPTIONS")
-
-
-def outer(name):
-    return "REDHILL_OUTER_" + name
+OUTER_PRELOAD = "REDHILL_OUTER_LD_PRELOAD"
 
 
 def start_again():
     environment = dict(os.environ)
-    for name in CHANGED:
-        if name in environment:
-            environment[outer(name)] = environment[name]
-    # The runtimes first: ASan must come before every other library.
-    environment["LD_PRELOAD"] = " ".join(filter(None, [RUNTIMES, environment.get("LD_PRELOAD")]))
+    others = [path for path in environment.get("LD_PRELOAD", "").split() if path not in RUNTIMES]
+    environment[OUTER_PRELOAD] = " ".join(others)
+    environment["LD_PRELOAD"] = " ".join(RUNTIMES + others)
     environment["ASAN_OPTIONS"] = ":".join(filter(None, [environment.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     environment[MARK] = str(os.getpid())
     sys.stdout.flush()
@@ -37,11 +35,11 @@ def start_again():
 
 
 def restore_environment():
-    for name in CHANGED:
-        if outer(name) in os.environ:
-            os.environ[name] = os.environ.pop(outer(name))
-        else:
-            os.environ.pop(name, None)
+    others = os.environ.pop(OUTER_PRELOAD)
+    if others:
+        os.environ["LD_PRELOAD"] = others
+    else:
+        del os.environ["LD_PRELOAD"]
     del os.environ[MARK]
 
 

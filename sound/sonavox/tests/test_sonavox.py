@@ -104,8 +104,9 @@ def run_python(code, *args, env=None, call_log=False, timeout=120):
     environment.update(env or {})
     if call_log:
         assert CALL_LOG, "SONAVOX_CALL_LOG names the call-recording library (set by ctest)"
-        # After whatever is preloaded already (the sanitizer runtimes must stay first).
-        environment["LD_PRELOAD"] = " ".join(filter(None, [environment.get("LD_PRELOAD"), CALL_LOG]))
+        # After the sanitizer runtimes in that build (ASan must come first) and whatever else is preloaded.
+        environment["LD_PRELOAD"] = " ".join(filter(None, [os.environ.get("REDHILL_SANITIZER_PRELOAD"),
+                                                           environment.get("LD_PRELOAD"), CALL_LOG]))
     return subprocess.run([PYTHON, "-c", textwrap.dedent(code), *map(str, args)],
                           capture_output=True, text=True, env=environment, timeout=timeout)
 
