@@ -2,9 +2,6 @@
 # for the prefix given at install time (cmake --install --prefix, or cpack's /usr).
 include(GNUInstallDirs)
 
-set(REDHILL_INSTALL_PYTHONDIR "" CACHE STRING
-  "Folder of the Python modules under the prefix; empty: the interpreter's site folder for the install prefix")
-
 # Where Debian's python3 looks under a prefix: /usr has the distribution's folder, /usr/local
 # the local one; any other prefix gets the plain layout and needs PYTHONPATH.
 execute_process(

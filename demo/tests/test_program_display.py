@@ -12,7 +12,9 @@ SDL_GL_SWAP_CONTROL = 16  # SDL 1.2's SDL_GLattr
 
 def test_a_swap_interval_of_one_is_asked_for_before_the_window_opens(tmp_path):
     log = tmp_path / "calls.log"
-    environment = dict(os.environ, LD_PRELOAD=str(SDL_CALL_LOG), SDL_CALL_LOG=str(log), SDL_AUDIODRIVER="dummy")
+    # After the sanitizer runtimes in that build: ASan must come first.
+    preload = " ".join(filter(None, [os.environ.get("REDHILL_SANITIZER_PRELOAD"), str(SDL_CALL_LOG)]))
+    environment = dict(os.environ, LD_PRELOAD=preload, SDL_CALL_LOG=str(log), SDL_AUDIODRIVER="dummy")
     with private_display() as display:
         environment["DISPLAY"] = display
         # No data/ here: the demo stops once its window is open and the song is missing.

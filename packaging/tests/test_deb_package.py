@@ -7,6 +7,7 @@ It needs root and leaves a machine alone where the package or any of its files i
 import io
 import os
 import subprocess
+import sysconfig
 import tarfile
 from pathlib import Path
 
@@ -15,6 +16,8 @@ import pytest
 from installed_use import BUILD_DIR, PYTHON, build_c_program, clean_env, play_song, run, start_demo
 
 PACKAGE = "redhill"
+# The modules' file names end in the interpreter's ABI tag.
+MODULE_SUFFIX = sysconfig.get_config_var("EXT_SUFFIX")
 
 pytestmark = pytest.mark.skipif(os.geteuid() != 0, reason="installs a package on this machine: needs root")
 
@@ -83,9 +86,9 @@ def listed():
 @pytest.mark.parametrize("path", [
     "/usr/bin/redhill-demo",
     "/usr/include/tracksound.h",
-    "/usr/lib/python3/dist-packages/sonavox.so", "/usr/lib/python3/dist-packages/sonavox.pyi",
-    "/usr/lib/python3/dist-packages/tintfix.so", "/usr/lib/python3/dist-packages/tintfix.pyi",
-    "/usr/lib/python3/dist-packages/mesa.so", "/usr/lib/python3/dist-packages/mesa.pyi",
+    f"/usr/lib/python3/dist-packages/sonavox{MODULE_SUFFIX}", "/usr/lib/python3/dist-packages/sonavox.pyi",
+    f"/usr/lib/python3/dist-packages/tintfix{MODULE_SUFFIX}", "/usr/lib/python3/dist-packages/tintfix.pyi",
+    f"/usr/lib/python3/dist-packages/mesa{MODULE_SUFFIX}", "/usr/lib/python3/dist-packages/mesa.pyi",
     "/usr/lib/python3/dist-packages/sonavox-stubs/__init__.pyi",
     "/usr/share/redhill/data/plinkplon.xm",
 ])

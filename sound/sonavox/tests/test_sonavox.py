@@ -104,8 +104,9 @@ def run_python(code, *args, env=None, call_log=False, timeout=120):
     environment.update(env or {})
     if call_log:
         assert CALL_LOG, "SONAVOX_CALL_LOG names the call-recording library (set by ctest)"
-        # After whatever is preloaded already (the sanitizer runtimes must stay first).
-        environment["LD_PRELOAD"] = " ".join(filter(None, [environment.get("LD_PRELOAD"), CALL_LOG]))
+        # After the sanitizer runtimes in that build (ASan must come first) and whatever else is preloaded.
+        environment["LD_PRELOAD"] = " ".join(filter(None, [os.environ.get("REDHILL_SANITIZER_PRELOAD"),
+                                                           environment.get("LD_PRELOAD"), CALL_LOG]))
     return subprocess.run([PYTHON, "-c", textwrap.dedent(code), *map(str, args)],
                           capture_output=True, text=True, env=environment, timeout=timeout)
 
@@ -1004,6 +1005,6 @@ def test_thousands_of_cycles_keep_memory_and_files_flat(tmp_path):
     growth, files, threads, heard = map(int, re.search(
         r"growth (-?\d+) files (-?\d+) threads (-?\d+) heard (\d+)", result.stderr).groups())
     assert (files, threads) == (0, 0)
-    if "libasan" not in os.environ.get("LD_PRELOAD", ""):  # ASan keeps freed memory in quarantine
+    if not os.environ.get("REDHILL_SANITIZER_PRELOAD"):  # ASan keeps freed memory in quarantine
         assert growth < 24 * 2**20, f"resident memory grew by {growth} bytes"
     assert heard > 0
