@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test through ctest on a private display.
 #   scripts/test.sh             the normal build, in build/
-#   scripts/test.sh --sanitize  the ASan + UBSan build of the C++ tests, in build-asan/
+#   scripts/test.sh --sanitize  the ASan + UBSan build, in build-asan/ (the Python tests load the modules into the
+#                               interpreter with the sanitizer runtimes preloaded)
 # With CI set (as CI runs it), compiler warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
