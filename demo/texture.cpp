@@ -140,6 +140,22 @@ int openRegularFile(const char *path, uint64_t &size) {
   return -1;
 }
 
+// SDL_image 1.2 can give a surface that contradicts itself: a BMP claiming 65281 bits per
+// pixel comes back as 1 bit, 225 bytes per pixel, no palette and a pitch of 0. Converting such a
+// surface reads through a null palette and past its pixels.
+bool hasCoherentLayout(const SDL_Surface *surface) {
+  const SDL_PixelFormat *f = surface->format;
+  if (f == nullptr || surface->w < 0 || surface->h < 0) return false;
+  const int bits = f->BitsPerPixel;
+  const bool paletted = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+  const bool packed = bits == 15 || bits == 16 || bits == 24 || bits == 32;
+  if (!paletted && !packed) return false;
+  if (f->BytesPerPixel != (bits + 7) / 8 || (paletted && f->palette == nullptr)) return false;
+  if (surface->w == 0 || surface->h == 0) return true;
+  const long rowBytes = (static_cast<long>(surface->w) * bits + 7) / 8;
+  return surface->pixels != nullptr && surface->pitch >= rowBytes;
+}
+
 }  // namespace
 
 bool isPowerOfTwo(int32_t x) {
@@ -241,7 +257,10 @@ SDL_Surface *decodeImage(const char *path) {
   // The file name's extension, as IMG_Load passes it: some formats are only known by it.
   const char *dot = std::strrchr(path, '.');
   std::string type = dot != nullptr ? dot + 1 : "";
-  return IMG_LoadTyped_RW(padded, 1, dot != nullptr ? type.data() : nullptr);
+  SDL_Surface *image = IMG_LoadTyped_RW(padded, 1, dot != nullptr ? type.data() : nullptr);
+  if (image == nullptr || hasCoherentLayout(image)) return image;
+  SDL_FreeSurface(image);
+  return refuse("Damaged image: its pixel format contradicts itself");
 }
 
 GLuint loadTexture(const char *path) {

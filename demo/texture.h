@@ -35,7 +35,8 @@ bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination);
 // in IMG_GetError(). Only regular files are read, and a FIFO is not waited on. A PNG's layout is
 // checked first (pngLayoutProblem): a file claiming more than it holds or more than a surface
 // takes fails before anything is allocated for it. A cut-off file fails instead of being read
-// on past its end.
+// on past its end. A surface whose pixel format contradicts itself, as the decoder can make of a
+// damaged file, is refused.
 SDL_Surface *decodeImage(const char *path);
 
 // The source decodeImage reads through, over an open file that it takes over (null, the file

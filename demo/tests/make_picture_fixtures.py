@@ -7,6 +7,8 @@ OUTDIR/loader/NAME.png   decoder inputs of every kind, each with NAME.rgb beside
 OUTDIR/huge_black_8192x4096.png   100 MB once decoded, for running out of memory
 OUTDIR/hostile/NAME.png  small files that claim more than they hold or than a surface takes,
                          and the largest sizes a surface does take
+OUTDIR/bmp/NAME.bmp      BMPs of the depths the decoder reads, and one whose depth makes it
+                         give a surface that contradicts itself
 OUTDIR/root/             a working directory for the overlays and fonts: data/tame.png,
                          data/gabber.png, data/font_12x12.png and font_14x16.png, with
                          .rgb files for the first three
@@ -106,6 +108,21 @@ def hostile_fixtures(out):
     write_png_chunks(os.path.join(out, "claims_16000x16000.png"), 16000, 16000, [one_row])
     for w, h in ((16383, 2), (16384, 2), (2, 65535), (2, 65536)):
         write_black_png(os.path.join(out, f"black_{w}x{h}.png"), w, h)
+
+
+def write_bmp_header_only(path, w, h, bits):
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, 0, 0, 0, 0, 0)
+    pixels = bytes(64)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(head + info + pixels)
+
+
+def bmp_fixtures(out):
+    for mode, (w, h) in (("1", (10, 3)), ("P", (7, 4)), ("RGB", (5, 3)), ("RGBA", (3, 3))):
+        Image.new(mode, (w, h)).save(os.path.join(out, f"{mode.lower()}_{w}x{h}.bmp"), format="BMP")
+    # 257 bits a pixel: 1 bit, 33 bytes a pixel and no palette once the decoder has made it a surface.
+    write_bmp_header_only(os.path.join(out, "claims_257_bits.bmp"), 4, 2, 257)
 
 
 def loader_fixtures(out):
@@ -261,6 +278,8 @@ def main():
     write_black_png(os.path.join(out, "huge_black_8192x4096.png"), 8192, 4096)
     os.makedirs(os.path.join(out, "hostile"), exist_ok=True)
     hostile_fixtures(os.path.join(out, "hostile"))
+    os.makedirs(os.path.join(out, "bmp"), exist_ok=True)
+    bmp_fixtures(os.path.join(out, "bmp"))
 
 
 if __name__ == "__main__":

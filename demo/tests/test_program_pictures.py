@@ -77,11 +77,17 @@ def copy_too_wide(path):
     shutil.copy(BUILD_DIR / "demo" / "picture_fixtures" / "hostile" / "black_16384x2.png", path)
 
 
-# There, but nothing the loader takes: the same end, without waiting on a FIFO for a writer and
-# without the decoder's "Out of memory" for a picture no surface holds.
+def copy_contradicting_bmp(path):
+    shutil.copy(BUILD_DIR / "demo" / "picture_fixtures" / "bmp" / "claims_257_bits.bmp", path)
+
+
+# There, but nothing the loader takes: the same end, without waiting on a FIFO for a writer,
+# without the decoder's "Out of memory" for a picture no surface holds, and without a crash in
+# converting what the decoder made of a damaged file.
 UNLOADABLE = {
     "FIFO": (os.mkfifo, "Not a regular file"),
     "wider than a surface": (copy_too_wide, "Image too wide: 16384 pixels, a surface holds at most 16383"),
+    "surface contradicting itself": (copy_contradicting_bmp, "Damaged image: its pixel format contradicts itself"),
 }
 
 

@@ -269,7 +269,7 @@ ChildDecode decodeInChild(const std::string &path) {
 }
 
 struct HostileCase {
-  const char *file;  // under picture_fixtures/hostile
+  const char *file;  // under picture_fixtures/hostile, or bmp
   const char *said;
 };
 std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.file; }
@@ -300,6 +300,27 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
     });
+
+class DecodedBmp : public testing::TestWithParam<HostileCase> {};
+
+// What the decoder makes of a BMP is checked before anything reads it: a surface that
+// contradicts itself is refused, the depths the decoder reads still decode.
+TEST_P(DecodedBmp, IsRefusedOnlyWhenItsSurfaceContradictsItself) {
+  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/bmp/" + GetParam().file;
+  const ChildDecode decoded = decodeInChild(path);
+  ASSERT_TRUE(decoded.exited) << "killed, or past its deadline";
+  EXPECT_EQ(decoded.said, GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodedBmp,
+                         testing::Values(HostileCase{"claims_257_bits.bmp",
+                                                     "Damaged image: its pixel format contradicts itself"},
+                                         HostileCase{"1_10x3.bmp", "10x3"}, HostileCase{"p_7x4.bmp", "7x4"},
+                                         HostileCase{"rgb_5x3.bmp", "5x3"}, HostileCase{"rgba_3x3.bmp", "3x3"}),
+                         [](const testing::TestParamInfo<HostileCase> &info) {
+                           std::string name = info.param.file;
+                           return "bmp_" + name.substr(0, name.find('.'));
+                         });
 
 // Opening a FIFO for reading would wait for a writer for ever.
 TEST(DecodeImage, RefusesAFifoWithoutWaiting) {
