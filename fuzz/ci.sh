@@ -12,7 +12,8 @@ cmake_flags=(-DREDHILL_SANITIZE=ON -DREDHILL_FUZZ=ON)
 [ -n "${CI:-}" ] && cmake_flags+=(-DREDHILL_WERROR=ON)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja "${cmake_flags[@]}"
 cmake --build "$build" -j"$(nproc)" --target fuzz_module fuzz_stream fuzz_texture fuzz_seed_fixtures
-# A fixed seed: CI repeats the same exploration, so a red run is a change's doing, not the dice's.
+# A fixed seed: every run makes the same mutations in the same order. How many it gets through in its
+# seconds depends on the machine, so a faster one can find what a slower one never reached.
 for target in fuzz_module fuzz_stream fuzz_texture; do
   FUZZ_SEED="${FUZZ_SEED:-1}" bash "$root/fuzz/run.sh" "$build" "$target" "$seconds"
 done
