@@ -141,8 +141,8 @@ int openRegularFile(const char *path, uint64_t &size) {
 }
 
 // SDL_image 1.2 can give a surface that contradicts itself: a BMP claiming 65281 bits per
-// pixel comes back as 1 bit, 225 bytes per pixel, no palette and a pitch of 0. Converting such a
-// surface reads through a null palette and past its pixels.
+// pixel comes back as 1 bit, 225 bytes per pixel, no palette and a pitch of 0, and
+// SDL_ConvertSurface reads through a null pointer on it.
 bool hasCoherentLayout(const SDL_Surface *surface) {
   const SDL_PixelFormat *f = surface->format;
   if (f == nullptr || surface->w < 0 || surface->h < 0) return false;

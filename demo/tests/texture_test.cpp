@@ -268,59 +268,49 @@ ChildDecode decodeInChild(const std::string &path) {
   return result;
 }
 
-struct HostileCase {
-  const char *file;  // under picture_fixtures/hostile, or bmp
+struct DecodeCase {
+  const char *file;  // under picture_fixtures
   const char *said;
 };
-std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.file; }
+std::ostream &operator<<(std::ostream &out, const DecodeCase &c) { return out << c.file; }
 
-class HostilePng : public testing::TestWithParam<HostileCase> {};
+std::string fileStem(const testing::TestParamInfo<DecodeCase> &info) {
+  const std::string file = info.param.file;
+  const std::string name = file.substr(file.find('/') + 1);
+  return name.substr(0, name.find('.'));
+}
 
-// Refused from the file's layout before the decoder allocates for it, in the words the loader
-// prints; the largest sizes a surface takes still decode.
-TEST_P(HostilePng, IsJudgedBeforeDecodingAndCostsLittle) {
-  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/hostile/" + GetParam().file;
-  const ChildDecode decoded = decodeInChild(path);
+class DecodedInChild : public testing::TestWithParam<DecodeCase> {};
+
+// In the words the loader prints, for little memory: a PNG is judged from its layout before the
+// decoder allocates for it, and what the decoder made is refused when its pixel format
+// contradicts itself. The largest sizes a surface takes, and the BMP depths the decoder reads,
+// still decode.
+TEST_P(DecodedInChild, SaysWhatTheLoaderSaysAndCostsLittle) {
+  const ChildDecode decoded = decodeInChild(std::string(DEMO_PICTURE_FIXTURES) + "/" + GetParam().file);
   ASSERT_TRUE(decoded.exited) << "killed, or past its deadline";
   EXPECT_EQ(decoded.said, GetParam().said);
   EXPECT_LT(decoded.grownKb, kMostDecodeGrowthKb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, HostilePng,
+    HostilePng, DecodedInChild,
     testing::Values(
         // A chunk's length beyond the file: the decoder's own words for a file cut short.
-        HostileCase{"text_claims_2g.png", "Error reading the PNG file."},
-        HostileCase{"claims_16000x16000.png",
-                    "Image too large: 16000 x 16000 pixels, the loader takes at most 33554432"},
-        HostileCase{"black_16384x2.png", "Image too wide: 16384 pixels, a surface holds at most 16383"},
-        HostileCase{"black_2x65536.png", "Image too tall: 65536 pixels, a surface holds at most 65535"},
-        HostileCase{"black_16383x2.png", "16383x2"}, HostileCase{"black_2x65535.png", "2x65535"}),
-    [](const testing::TestParamInfo<HostileCase> &info) {
-      std::string name = info.param.file;
-      return name.substr(0, name.find('.'));
-    });
+        DecodeCase{"hostile/text_claims_2g.png", "Error reading the PNG file."},
+        DecodeCase{"hostile/claims_16000x16000.png",
+                   "Image too large: 16000 x 16000 pixels, the loader takes at most 33554432"},
+        DecodeCase{"hostile/black_16384x2.png", "Image too wide: 16384 pixels, a surface holds at most 16383"},
+        DecodeCase{"hostile/black_2x65536.png", "Image too tall: 65536 pixels, a surface holds at most 65535"},
+        DecodeCase{"hostile/black_16383x2.png", "16383x2"}, DecodeCase{"hostile/black_2x65535.png", "2x65535"}),
+    fileStem);
 
-class DecodedBmp : public testing::TestWithParam<HostileCase> {};
-
-// What the decoder makes of a BMP is checked before anything reads it: a surface that
-// contradicts itself is refused, the depths the decoder reads still decode.
-TEST_P(DecodedBmp, IsRefusedOnlyWhenItsSurfaceContradictsItself) {
-  const std::string path = std::string(DEMO_PICTURE_FIXTURES) + "/bmp/" + GetParam().file;
-  const ChildDecode decoded = decodeInChild(path);
-  ASSERT_TRUE(decoded.exited) << "killed, or past its deadline";
-  EXPECT_EQ(decoded.said, GetParam().said);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, DecodedBmp,
-                         testing::Values(HostileCase{"claims_257_bits.bmp",
-                                                     "Damaged image: its pixel format contradicts itself"},
-                                         HostileCase{"1_10x3.bmp", "10x3"}, HostileCase{"p_7x4.bmp", "7x4"},
-                                         HostileCase{"rgb_5x3.bmp", "5x3"}, HostileCase{"rgba_3x3.bmp", "3x3"}),
-                         [](const testing::TestParamInfo<HostileCase> &info) {
-                           std::string name = info.param.file;
-                           return "bmp_" + name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Bmp, DecodedInChild,
+                         testing::Values(DecodeCase{"bmp/claims_257_bits.bmp",
+                                                    "Damaged image: its pixel format contradicts itself"},
+                                         DecodeCase{"bmp/1_10x3.bmp", "10x3"}, DecodeCase{"bmp/p_7x4.bmp", "7x4"},
+                                         DecodeCase{"bmp/rgb_5x3.bmp", "5x3"}, DecodeCase{"bmp/rgba_3x3.bmp", "3x3"}),
+                         fileStem);
 
 // Opening a FIFO for reading would wait for a writer for ever.
 TEST(DecodeImage, RefusesAFifoWithoutWaiting) {
