@@ -102,6 +102,25 @@ def build_c_program(cwd, env):
     source = Path(cwd) / "uses_tracksound.c"
     source.write_text(C_PROGRAM)
     run(f"cc {source.name} $(pkg-config --cflags --libs tracksound) -o uses_tracksound", cwd, env, shell=True)
+    return run_c_program(cwd, env)
+
+
+# Make hands the recipe to the shell, which reads pkg-config's escaped spaces as part of a path.
+MAKEFILE = """CFLAGS += $(shell pkg-config --cflags tracksound)
+LDLIBS += $(shell pkg-config --libs tracksound)
+uses_tracksound: uses_tracksound.c
+"""
+
+
+def make_c_program(cwd, env):
+    """Builds the C program with make and pkg-config's flags and runs it; returns its version line."""
+    (Path(cwd) / "uses_tracksound.c").write_text(C_PROGRAM)
+    (Path(cwd) / "Makefile").write_text(MAKEFILE)
+    run(["make"], cwd, env)
+    return run_c_program(cwd, env)
+
+
+def run_c_program(cwd, env):
     output = run(["./uses_tracksound"], cwd, env)
     assert output.splitlines()[-1] == "closed", output
     return output.splitlines()[0]

@@ -8,7 +8,8 @@ from pathlib import Path
 
 import pytest
 
-from installed_use import BUILD_DIR, C_PROGRAM, build_c_program, clean_env, play_song, run, start_demo
+from installed_use import (BUILD_DIR, C_PROGRAM, build_c_program, clean_env, make_c_program, play_song, run,
+                           start_demo)
 
 # Where a prefix other than /usr or /usr/local gets the modules.
 SITE = "lib/python3.11/site-packages"
@@ -72,6 +73,14 @@ def test_c_program_builds_with_pkg_config(prefix, home):
     env = clean_env(home, PKG_CONFIG_PATH=libdir(prefix) / "pkgconfig", LD_LIBRARY_PATH=libdir(prefix))
     version = run(["pkg-config", "--modversion", "tracksound"], home, env).strip()
     assert build_c_program(home, env) == "version " + version.rsplit(".", 1)[0]
+
+
+def test_c_program_builds_with_make_from_a_prefix_with_spaces(tmp_path, home):
+    prefix = tmp_path / "my programs" / "red hill"
+    run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix)], tmp_path, dict(os.environ))
+    env = clean_env(home, PKG_CONFIG_PATH=libdir(prefix) / "pkgconfig", LD_LIBRARY_PATH=libdir(prefix))
+    version = run(["pkg-config", "--modversion", "tracksound"], home, env).strip()
+    assert make_c_program(home, env) == "version " + version.rsplit(".", 1)[0]
 
 
 def test_cmake_package_gives_an_imported_target(prefix, home):

@@ -13,11 +13,13 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/tracksoundConfigVer
 install(FILES tracksoundConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/tracksoundConfigVersion.cmake
   DESTINATION ${tracksound_cmake_dir})
 
-# The pkg-config file names the prefix, which is known only when installing.
+# The pkg-config file names the prefix, which is known only when installing. pkg-config
+# splits its values at spaces unless they are escaped, so a path with spaces is written escaped.
 set(tracksound_pc ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/tracksound.pc)
 install(CODE "
-  set(libdir \"${CMAKE_INSTALL_LIBDIR}\")
-  set(includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  string(REPLACE \" \" \"\\\\ \" prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  string(REPLACE \" \" \"\\\\ \" libdir \"${CMAKE_INSTALL_LIBDIR}\")
+  string(REPLACE \" \" \"\\\\ \" includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(version \"${TRACKSOUND_VERSION}\")
   file(READ \"${CMAKE_CURRENT_SOURCE_DIR}/tracksound.pc.in\" template)
   file(CONFIGURE OUTPUT \"${tracksound_pc}\" CONTENT \"\${template}\" @ONLY)
