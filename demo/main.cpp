@@ -47,15 +47,13 @@ int main(int argc, char **argv) {
     SDL_Quit();
     return 0;
   }
-  bool started = false;
   try {
+    // Half a video is no video: the recorder removes its own file when it does not finish.
     ShowRecorder recorder(options.recordPath, options.framesPerSecond);
-    started = true;
     runFrameLoop([&] { recorder.presentFrame(); });
     recorder.finish();
   } catch (const std::runtime_error &failure) {
     std::printf("Could not record %s: %s\n", options.recordPath.c_str(), failure.what());
-    if (started) std::remove(options.recordPath.c_str());  // half a video is no video
     SDL_Quit();
     return 1;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,9 +12,12 @@ namespace {
 
 constexpr int kStandardDescriptors = 3;
 
+std::atomic<void (*)()> terminationCleanup{nullptr};
+
 // The library installs its own handlers only where it finds the default action, so one of
 // ours in its place keeps them out; ours gives the signal its default action again at once.
 void endByDefaultAction(int signal) {
+  if (void (*cleanup)() = terminationCleanup.load()) cleanup();
   std::signal(signal, SIG_DFL);
   std::raise(signal);  // delivered when the handler returns, as it was blocked during it
 }
@@ -45,3 +49,5 @@ void keepTerminationSignalsFatal() {
   keepFatal(SIGINT);
   keepFatal(SIGTERM);
 }
+
+void setTerminationCleanup(void (*cleanup)()) { terminationCleanup = cleanup; }

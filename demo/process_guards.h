@@ -11,3 +11,7 @@ void reopenStandardDescriptors();
 // library would otherwise turn them into a close request, which the demo ignores. A signal the
 // process was started with ignored stays ignored. Call before the windowing library starts.
 void keepTerminationSignalsFatal();
+
+// Has those signals run `cleanup` (async-signal-safe; null for nothing) before they end the
+// process: what must not outlive it, such as a child process or an unfinished file.
+void setTerminationCleanup(void (*cleanup)());

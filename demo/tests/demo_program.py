@@ -3,6 +3,7 @@ should look like on screen and in its sound."""
 
 import os
 import subprocess
+import tempfile
 from pathlib import Path
 
 import numpy as np
@@ -19,6 +20,38 @@ SEND_CLOSE_REQUEST = BUILD_DIR / "demo" / "send_close_request"
 WIDTH, HEIGHT = 640, 480
 # Where the sprite's two poses sit in data/gabber.png.
 POSE_COLUMNS = {"rest": 111, "beat": 176}
+
+
+# The show left alone fades from 18.5 s, and its last pass is the first more than six seconds
+# after the first pass past that.
+FADE_FROM = 18.5
+FADE_LENGTH = 6.0
+
+
+def show_frames(fps):
+    """Frames a recording at `fps` holds, its clock stepped by 1/fps (times as the demo computes them)."""
+    n, fade_start = 0, None
+    while True:
+        time = n / fps
+        if time > FADE_FROM:
+            fade_start = time if fade_start is None else fade_start
+            if time - fade_start > FADE_LENGTH:
+                return n + 1
+        n += 1
+
+
+def run_recorder(display, output, *extra, path="/usr/bin:/bin", cwd=SOURCE_DIR, timeout=900):
+    """demo --record in a bare environment. Its output is read through files, not pipes, so that
+    a process left behind holding them cannot keep the caller waiting."""
+    command = [str(DEMO), "--record", str(output), *extra]
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run(command, cwd=cwd, env={"DISPLAY": display, "PATH": path}, stdout=out, stderr=err,
+                                timeout=timeout).returncode
+        said = []
+        for stream in (out, err):
+            stream.seek(0)
+            said.append(stream.read().decode(errors="replace"))
+    return subprocess.CompletedProcess(command, status, *said)
 
 
 def send_close_request(run):

@@ -9,7 +9,8 @@ import subprocess
 import numpy as np
 import pytest
 
-from demo_program import BUILD_DIR, DEMO, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, sprite_model
+from demo_program import (BUILD_DIR, DEMO, FADE_FROM, HEIGHT, POSE_COLUMNS, SOURCE_DIR, WIDTH, run_recorder,
+                          show_frames, sprite_model)
 from redhill_support.display import private_display
 
 FPS = 60
@@ -19,28 +20,8 @@ SOUND_PER_FRAME = RATE // FPS  # 735: the song's frames for one picture
 # 2.5 s / BPM in whole sound frames, rounded down.
 ROW_FRAMES = 6 * (RATE * 5 // (2 * 136))
 ROWS_PER_ORDER = 64
-FADE_FROM = 18.5
 # The sprite's corner of the window.
 SPRITE = (slice(330, 480), slice(0, 160))
-
-
-def show_frames():
-    """Frames in the show left alone: it ends on the pass whose stepped time is more than six
-    seconds after the first pass past the fade's start (times as the demo computes them)."""
-    n, fade_start = 0, None
-    while True:
-        time = n / FPS
-        if time > FADE_FROM:
-            fade_start = time if fade_start is None else fade_start
-            if time - fade_start > 6.0:
-                return n + 1
-        n += 1
-
-
-def run_recorder(display, output, *extra):
-    return subprocess.run([str(DEMO), "--record", str(output), *extra], cwd=SOURCE_DIR,
-                          env={"DISPLAY": display, "PATH": "/usr/bin:/bin"}, capture_output=True, text=True,
-                          timeout=900)
 
 
 @pytest.fixture(scope="module")
@@ -128,7 +109,7 @@ def test_sixty_frames_a_second_and_sound_for_exactly_as_long(recording):
     assert video["avg_frame_rate"] == f"{FPS}/1"
     assert (audio["codec_name"], int(audio["sample_rate"]), audio["channels"]) == ("aac", RATE, 2)
     frames = int(video["nb_read_frames"])
-    assert frames == show_frames(), frames
+    assert frames == show_frames(FPS), frames
     # AAC fills its last block of 1024 with silence.
     assert 0 <= len(sound(output)) - frames * SOUND_PER_FRAME < 1024
     assert "FPS = 60.000000" in done.stdout
@@ -146,7 +127,7 @@ def test_progress_in_demo_seconds_and_speed_then_the_file(recording):
 
 def test_the_sound_is_the_library_mix_with_no_gap(recording):
     _, output = recording
-    mix = library_mix(show_frames())
+    mix = library_mix(show_frames(FPS))
     heard = sound(output)[:len(mix)]
     # AAC is lossy: each second must line up with the mix at lag 0 and match it closely there.
     # A gap anywhere would shift every second after it.

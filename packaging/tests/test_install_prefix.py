@@ -101,8 +101,11 @@ def test_cmake_package_gives_an_imported_target(prefix, home):
 @pytest.mark.parametrize("arguments, passed", [
     ([], []),
     (["--record", "out.mp4", "--fps", "25"], ["--record", "{cwd}/out.mp4", "--fps", "25"]),
-    (["--record=videos/out.mp4"], ["--record={cwd}/videos/out.mp4"]),
+    # The demo takes no --record=FILE: it gets it as typed, and says so.
+    (["--record=videos/out.mp4"], ["--record=videos/out.mp4"]),
     (["--record", "/tmp/out.mp4"], ["--record", "/tmp/out.mp4"]),
+    (["--record", "nl\n\n"], ["--record", "{cwd}/nl\n\n"]),
+    (["--record", "/tmp/nl\n"], ["--record", "/tmp/nl\n"]),
     (["--help"], ["--help"]),
 ])
 def test_launcher_runs_the_program_in_its_data_folder(prefix, home, tmp_path, arguments, passed):
@@ -110,11 +113,11 @@ def test_launcher_runs_the_program_in_its_data_folder(prefix, home, tmp_path, ar
     copy = tmp_path / "prefix"
     run(["cp", "-a", str(prefix), str(copy)], tmp_path, dict(os.environ))
     program = copy / "libexec/redhill/demo"
-    program.write_text('#!/bin/sh\npwd\nfor a in "$@"; do echo "$a"; done\n')
+    program.write_text('#!/bin/sh\nprintf "%s\\0" "$PWD" "$@"\n')
     caller = tmp_path / "caller"
     caller.mkdir()
     output = run([str(copy / "bin/redhill-demo"), *arguments], caller, clean_env(home))
-    assert output.splitlines() == [str(copy / "share/redhill")] + [a.format(cwd=caller) for a in passed]
+    assert output.split("\0")[:-1] == [str(copy / "share/redhill")] + [a.format(cwd=caller) for a in passed]
 
 
 def test_demo_command_starts_from_any_folder(prefix, home):
