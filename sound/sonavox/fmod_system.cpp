@@ -38,6 +38,7 @@ fmodSystem::fmodSystem(bool useDevice) {
   if (!useDevice) {
     FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
   }
+  setMixedAheadIsHeard(useDevice);
   if (!FSOUND_Init(kMixRate, kSoftwareChannels, kInitFlags)) {
     endProcess("%s\n", soundErrorText(FSOUND_GetError()));
   }
