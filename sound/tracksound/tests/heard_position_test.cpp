@@ -282,6 +282,62 @@ TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
 
 INSTANTIATE_TEST_SUITE_P(Latencies, StandInOutput, ::testing::Values(0, 1000, 2 * 1024 + 441, 44100));
 
+// A listener held at frame 0 by a clock that does not run, as the silent output's is while
+// it mixes ahead: stopping or moving a song drops every note mixed after it, and with
+// them their callbacks not yet run, those of the block being called back too.
+struct ClockListener {
+  tracksound::Mixer mixer;
+  tracksound::ModulePlayer *player = nullptr;
+  bool move = false;
+  std::vector<int> called;
+};
+
+ClockListener *listener = nullptr;
+
+void leaveOnFirstNote(FMUSIC_MODULE *, unsigned char instrument) {
+  listener->called.push_back(instrument);
+  if (listener->called.size() > 1) return;
+  std::lock_guard<std::mutex> lock(listener->mixer.mutex());
+  if (listener->move) {
+    ASSERT_TRUE(listener->player->setOrder(0));
+    listener->mixer.startModule(*listener->player);
+  } else {
+    listener->mixer.stopModule(*listener->player);
+  }
+}
+
+class LeftFromACallback : public ::testing::TestWithParam<bool> {};
+
+// callbacks.xm plays instrument 2 twice on row 14, on two channels: the first call leaves the
+// row, so the second note is never heard. After a move to order 0 the row is heard anew.
+TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
+  ClockListener state;
+  state.move = GetParam();
+  listener = &state;
+  state.mixer.setRate(kRate, tracksound::Mixer::Listener::Clock);
+  state.mixer.anchorHeard(0, tracksound::HeardClock::Clock::now(), false);
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("callbacks.xm").c_str(), error);
+  ASSERT_NE(loaded, nullptr) << error;
+  {
+    std::lock_guard<std::mutex> lock(state.mixer.mutex());
+    state.player = state.mixer.addModule(std::move(loaded));
+    state.player->setCallback(2, leaveOnFirstNote);
+    state.player->play();
+    state.mixer.startModule(*state.player);
+  }
+  std::vector<float> block(2 * 256);
+  for (int i = 0; i < 16 * 1764 / 256; ++i) state.mixer.mixFloat(block.data(), 256);
+  const std::vector<int> expected(state.move ? 3 : 1, 2);
+  EXPECT_EQ(state.called, expected);
+  std::unique_lock<std::mutex> lock(state.mixer.mutex());
+  state.mixer.removeModule(state.player, lock);
+  listener = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrMove, LeftFromACallback, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Move" : "Stop"); });
+
 TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
   using Clock = tracksound::HeardClock::Clock;
   tracksound::HeardClock clock;
