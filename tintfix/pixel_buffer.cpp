@@ -2,6 +2,8 @@
 
 #include <boost/python/errors.hpp>
 
+#include <cstring>
+
 namespace tintfix {
 namespace {
 
@@ -21,6 +23,22 @@ constexpr unsigned long long kBytesPerPixel = 4;
   fail();
 }
 
+// Object references (NumPy's object arrays, ctypes' py_object arrays, views of them)
+// are pointers Python follows, as ctypes follows its string and other pointers:
+// rewritten as pixels they crash it. Other item types are plain data. Field names
+// of a struct format sit between colons.
+bool holdsReferences(const char *format) {
+  if (format == nullptr) return false;  // plain bytes
+  bool inName = false;
+  for (const char *c = format; *c != '\0'; ++c) {
+    if (*c == ':')
+      inName = !inName;
+    else if (!inName && std::strchr("OPzZ&", *c) != nullptr)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PixelBuffer::PixelBuffer(PyObject *pixels, unsigned int width, unsigned int height) {
@@ -31,8 +49,15 @@ PixelBuffer::PixelBuffer(PyObject *pixels, unsigned int width, unsigned int heig
     PyErr_Format(PyExc_ValueError, "convert() was given None for %u x %u pixels", width, height);
     fail();
   }
-  if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES) != 0) failNotWritable(pixels);
+  if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES | PyBUF_FORMAT) != 0) failNotWritable(pixels);
   held_ = true;
+  if (holdsReferences(view_.format)) {
+    release();
+    PyErr_Format(PyExc_TypeError,
+                 "convert() needs a buffer of pixel data, and this '%.200s' holds object references or pointers",
+                 Py_TYPE(pixels)->tp_name);
+    fail();
+  }
   if (!PyBuffer_IsContiguous(&view_, 'C')) {
     release();
     PyErr_Format(PyExc_TypeError, "convert() needs a contiguous buffer, and this '%.200s' has gaps or another order",

@@ -27,7 +27,9 @@ fmodSound::fmodSound(std::shared_ptr<FMUSIC_MODULE> module) : handle_(std::move(
 fmodSound::~fmodSound() {
   trace("stopsound()\n");
   if (handle_) {
+    const long long heard = TRACKSOUND_GetHeardFrame();
     FMUSIC_StopSong(handle_.get());
+    dropEventsNeverHeard(handle_.get(), heard);
   }
   trace("~fmodSound()\n");
 }
@@ -49,17 +51,29 @@ void fmodSound::play() {
   FMUSIC_PlaySong(song);
 }
 
+// What was mixed ahead of the frame heard when the song stops or moves may be dropped by the
+// library, and with it the notes whose events wait here. A stop records nothing more, so the
+// events are dropped after it, once the last callbacks of the old position have run; a move
+// records the new position's notes at once, so the old ones are dropped before it.
 void fmodSound::stop() {
   FMUSIC_MODULE *song = module();
   trace("stopsound()\n");
+  const long long heard = TRACKSOUND_GetHeardFrame();
   FMUSIC_StopSong(song);
+  dropEventsNeverHeard(song, heard);
 }
 
 int fmodSound::getOrder() { return FMUSIC_GetOrder(module()); }
 
 int fmodSound::getMaxOrder() { return FMUSIC_GetNumOrders(module()); }
 
-void fmodSound::setOrder(int order) { FMUSIC_SetOrder(module(), order); }
+void fmodSound::setOrder(int order) {
+  FMUSIC_MODULE *song = module();
+  if (order >= 0 && order < FMUSIC_GetNumOrders(song)) {
+    dropEventsNeverHeard(song, TRACKSOUND_GetHeardFrame());
+  }
+  FMUSIC_SetOrder(song, order);
+}
 
 void fmodSound::setInstCallback(boost::python::object callable) {
   FMUSIC_MODULE *song = module();

@@ -35,6 +35,10 @@ fmodSystem::fmodSystem(bool useDevice) {
     endProcess("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
                static_cast<double>(kRequiredVersion));
   }
+  // A System made before this one chose the output: a second init changes nothing.
+  if (TRACKSOUND_GetHeardFrame() < 0) {
+    setMixedAheadIsHeard(useDevice);
+  }
   if (!useDevice) {
     FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
   }

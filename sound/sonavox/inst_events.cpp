@@ -24,6 +24,9 @@ struct WaitingEvents {
 
 using InstCallbacks = std::map<FMUSIC_MODULE *, bp::object>;
 
+// Written by the System's constructor, read by Python threads: under the interpreter's lock.
+bool mixedAheadIsHeard = true;
+
 // Zero-initialised at load time and never destroyed: the mixing thread may record into it
 // from the first note to the process's last moment, and it allocates nothing.
 InstEventRing recorded;
@@ -99,6 +102,21 @@ void deliverInstEvents() {
     bp::object callable = entry->second;
     bp::call<void>(callable.ptr(), static_cast<int>(event.instrument));
   }
+}
+
+void setMixedAheadIsHeard(bool heard) { mixedAheadIsHeard = heard; }
+
+void dropEventsNeverHeard(FMUSIC_MODULE *module, long long heard) {
+  if (mixedAheadIsHeard) {
+    return;
+  }
+  WaitingEvents &waiting = waitingEvents();
+  std::lock_guard<std::mutex> lock(waiting.mutex);
+  collect(waiting);
+  waiting.events.erase(
+      std::remove_if(waiting.events.begin(), waiting.events.end(),
+                     [&](const InstEvent &event) { return event.module == module && event.frame > heard; }),
+      waiting.events.end());
 }
 
 void setModuleCallback(FMUSIC_MODULE *module, const bp::object &callable) {

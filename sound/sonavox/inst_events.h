@@ -24,6 +24,16 @@ void onInstrument(FMUSIC_MODULE *module, unsigned char instrument);
 // events waiting. Python threads only; callables may call it again.
 void deliverInstEvents();
 
+// Whether the output plays what was mixed ahead of its listener whatever happens (a device),
+// rather than dropping it when a song stops or moves (the silent output). Set by the System
+// before any song plays; a device is assumed until then.
+void setMixedAheadIsHeard(bool heard);
+
+// After `module` stopped or moved while output frame `heard` was being heard: where what was
+// mixed ahead is dropped, drops the module's events of notes heard after that frame, which
+// nobody hears. Python thread only.
+void dropEventsNeverHeard(FMUSIC_MODULE *module, long long heard);
+
 // Stores `callable` for `module`, releasing the one it replaces. Python thread only.
 void setModuleCallback(FMUSIC_MODULE *module, const boost::python::object &callable);
 

@@ -33,6 +33,10 @@ C4_RATE = 8363.0
 
 _NOTE_STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 _LOOP_TYPES = {"forward": 1, "pingpong": 2}
+# The tempo modes of the song extension some trackers append after the instruments: classic rows
+# last speed * 2.5 s / BPM; modern rows last 60 s / (BPM * rows per beat), whatever the speed.
+TEMPO_MODES = {"classic": 0, "alternative": 1, "modern": 2}
+MAX_EXTENDED_BPM = 1000
 
 
 def _check_int(value, low, high, what):
@@ -228,11 +232,18 @@ class Pattern:
 class Song:
     """A whole module: order list, patterns and instruments."""
 
-    def __init__(self, name="", channels=8, tempo=6, bpm=125, restart=0):
+    def __init__(self, name="", channels=8, tempo=6, bpm=125, restart=0, tempo_mode=None, rows_per_beat=None):
+        """tempo_mode ('classic', 'alternative', 'modern') or rows_per_beat write the song extension,
+        which also carries a BPM above the header's 255."""
         self.name = _check_name(name, 20, "song name")
         self.channels = _check_int(channels, 1, MAX_CHANNELS, "channels")
         self.tempo = _check_int(tempo, 1, 31, "tempo")
-        self.bpm = _check_int(bpm, 32, 255, "bpm")
+        if tempo_mode is not None and tempo_mode not in TEMPO_MODES:
+            raise ValueError(f"tempo mode must be one of {sorted(TEMPO_MODES)}, got {tempo_mode!r}")
+        self.tempo_mode = tempo_mode
+        self.rows_per_beat = None if rows_per_beat is None else _check_int(rows_per_beat, 1, 255, "rows per beat")
+        extended = tempo_mode is not None or rows_per_beat is not None
+        self.bpm = _check_int(bpm, 32, MAX_EXTENDED_BPM if extended else 255, "bpm")
         self.restart = _check_int(restart, 0, MAX_ORDERS - 1, "restart")
         self.order = []
         self.patterns = []
@@ -275,12 +286,25 @@ class Song:
         head = b"Extended Module: " + self.name + b"\x1a" + _check_name(TRACKER_NAME, 20, "tracker")
         head += struct.pack("<HI", XM_VERSION, HEADER_SIZE)
         head += struct.pack("<HHHHHHHH", len(self.order), self.restart, self.channels,
-                            len(self.patterns), len(self.instruments), 1, self.tempo, self.bpm)
+                            len(self.patterns), len(self.instruments), 1, self.tempo, min(self.bpm, 255))
         head += bytes(self.order).ljust(256, b"\0")
         parts = [head]
         parts.extend(p.to_bytes() for p in self.patterns)
         parts.extend(i.to_bytes() for i in self.instruments)
+        parts.append(self._extension())
         return b"".join(parts)
+
+    def _extension(self):
+        """The song extension: 'MPTS' reversed, then fields of a reversed four-letter code, a
+        16-bit size and a little-endian value. Nothing when the song needs none."""
+        if self.tempo_mode is None and self.rows_per_beat is None:
+            return b""
+        fields = [(b"..TD", self.bpm)]
+        if self.tempo_mode is not None:
+            fields.append((b"..MT", TEMPO_MODES[self.tempo_mode]))
+        if self.rows_per_beat is not None:
+            fields.append((b".BPR", self.rows_per_beat))
+        return b"STPM" + b"".join(code + struct.pack("<HI", 4, value) for code, value in fields)
 
     def write(self, path):
         data = self.to_bytes()

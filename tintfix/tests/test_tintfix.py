@@ -307,6 +307,50 @@ def test_refused_input_is_left_untouched(make_pixels, width, height, error, text
         assert bytes(pixels) == before
 
 
+# Writable buffers of references, which a rewrite as pixels would turn into wild pointers:
+# each case runs in a child interpreter, so a crash fails the case rather than the run.
+REFERENCES_RUN = """
+import ctypes, sys
+import numpy as np
+import tintfix
+
+kind = sys.argv[1]
+objects = [object() for _ in range(4)]
+strings = [b"pixel %d" % i for i in range(4)]
+if kind == "numpy objects":
+    pixels = np.array(objects, dtype=object)
+    intact = lambda: all(a is b for a, b in zip(pixels, objects))
+elif kind == "memoryview of numpy objects":
+    backing = np.array(objects, dtype=object)
+    pixels = memoryview(backing)
+    intact = lambda: all(a is b for a, b in zip(backing, objects))
+elif kind == "ctypes objects":
+    pixels = (ctypes.py_object * 4)(*objects)
+    intact = lambda: all(a is b for a, b in zip(pixels, objects))
+else:
+    pixels = (ctypes.c_char_p * 4)(*strings)
+    intact = lambda: list(pixels) == strings
+try:
+    tintfix.convert(pixels, 2, 2)
+    print("converted")
+except TypeError as error:
+    print("refused:", error)
+print("intact" if intact() else "changed")
+"""
+
+
+@pytest.mark.parametrize("kind", ["numpy objects", "memoryview of numpy objects", "ctypes objects",
+                                  "ctypes string pointers"])
+def test_buffers_of_references_are_refused_and_left_intact(kind):
+    run = subprocess.run([sys.executable, "-c", REFERENCES_RUN, kind], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, f"the child ended with {run.returncode}: {run.stderr}"
+    assert run.stdout.splitlines() == [
+        "refused: convert() needs a buffer of pixel data, and this '%s' holds object references or pointers"
+        % {"numpy objects": "numpy.ndarray", "memoryview of numpy objects": "memoryview",
+           "ctypes objects": "py_object_Array_4", "ctypes string pointers": "c_char_p_Array_4"}[kind],
+        "intact"]
+
+
 @pytest.mark.parametrize(
     "args",
     [

@@ -136,6 +136,24 @@ def test_real_players_load_what_the_writer_writes(tmp_path):
     assert "Instruments  : 3" in out
 
 
+@pytest.mark.parametrize("options, row_seconds", [
+    ({}, 3 * 2.5 / 250),
+    ({"tempo_mode": "classic"}, 3 * 2.5 / 250),
+    ({"tempo_mode": "alternative"}, 3 / 250),
+    ({"tempo_mode": "modern", "rows_per_beat": 16}, 60 / (250 * 16)),
+    ({"tempo_mode": "modern", "rows_per_beat": 16, "bpm": 1000}, 60 / (1000 * 16)),
+], ids=["header", "classic", "alternative", "modern", "modern 1000 BPM"])
+def test_the_tempo_extension_sets_how_long_rows_last(tmp_path, options, row_seconds):
+    settings = {"bpm": 250, **options}
+    song = Song(channels=2, tempo=3, **settings)
+    song.add_instrument(Instrument("a", [Sample([0, 1, 2])]))
+    song.add_pattern(Pattern(rows=256, channels=2))
+    song.order = [0] * 8
+    song.write(tmp_path / "tempo.xm")
+    minutes, rest = openmpt_info(tmp_path / "tempo.xm")["Duration"].split(":")
+    assert int(minutes) * 60 + float(rest) == pytest.approx(8 * 256 * row_seconds, abs=0.002)
+
+
 def render(path, seconds):
     subprocess.run(["openmpt123", "--render", "--samplerate", "44100", "--no-float", "--output-type", "wav",
                     "--end-time", str(seconds), "-q", "--force", str(path)], check=True, timeout=120,
@@ -216,6 +234,10 @@ def test_noise_seeds_differ():
     lambda: Pattern().set(0, 0, note=True),
     lambda: Song(tempo=0),
     lambda: Song(bpm=31),
+    lambda: Song(bpm=256),
+    lambda: Song(bpm=1001, tempo_mode="modern"),
+    lambda: Song(tempo_mode="fast"),
+    lambda: Song(rows_per_beat=0),
     lambda: Song(name="x" * 21),
     lambda: Song(channels=4).add_pattern(Pattern(channels=8)),
 ], ids=lambda f: "")

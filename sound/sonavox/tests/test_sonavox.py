@@ -51,12 +51,13 @@ def write_song(path, rows, *, instruments=None, orders=1, tempo=2, bpm=200):
     return str(path)
 
 
-def write_numbered_song(path, *, orders, rows=1, channels=1, tempo=1, bpm=250):
+def write_numbered_song(path, *, orders, rows=1, channels=1, tempo=1, bpm=250, **song_options):
     """An XM whose notes are numbered in the order they play, row by row and channel by
     channel: note k plays instrument k % 30 + 1, so the events read 0, 1, ..., 29, 0, ...
-    Each order has a pattern of its own, so note k plays in order k // (rows * channels)."""
+    Each order has a pattern of its own, so note k plays in order k // (rows * channels).
+    song_options go to xmwriter.Song (tempo_mode, rows_per_beat)."""
     relative, finetune = xmwriter.tuning_for_rate(44100)
-    song = xmwriter.Song(channels=channels, tempo=tempo, bpm=bpm)
+    song = xmwriter.Song(channels=channels, tempo=tempo, bpm=bpm, **song_options)
     for number in range(REPORTED):
         pcm = xmwriter.synthesise("sine", 220.0 * (1 + number % 4), 0.02, decay=60.0)
         song.add_instrument(xmwriter.Instrument(samples=[
@@ -641,6 +642,40 @@ def test_events_are_delivered_once_heard_in_order(system, load_song, tmp_path):
     assert [instrument for instrument, _ in delivered] == numbered(REPORTED)
     early = [(instrument, order) for instrument, order in delivered if order < instrument]
     assert early == [], "(event, order heard at its delivery) before the note was heard"
+
+
+def test_rows_shorter_than_a_mixing_block_each_report_their_note(system, load_song, tmp_path):
+    # 256 rows of 3.75 ms, 120 frames at 32 kHz: the modern tempo mode at 16 rows a beat and
+    # 1000 BPM, which the silent output mixes in blocks of 256 frames.
+    sound = load_song(write_numbered_song(tmp_path / "short.xm", orders=4, rows=64, tempo=3, bpm=1000,
+                                          tempo_mode="modern", rows_per_beat=16))
+    delivered = []
+    sound.setInstCallback(delivered.append)
+    sound.play()
+    time.sleep(256 * 0.00375 + MIX_AHEAD_SECONDS)
+    system.update()
+    assert delivered == numbered(256)
+
+
+@pytest.mark.parametrize("move", ["stop", "setOrder"])
+def test_events_of_notes_mixed_ahead_and_never_heard_are_dropped(system, load_song, tmp_path, move):
+    # Note k is heard at the start of order k (10 ms each); the silent output records about ten
+    # of them ahead of the listener. A stop or a move drops those unheard notes: what is
+    # delivered is every note heard up to the call, then, after a move, those of order 200 on.
+    sound = load_song(write_numbered_song(tmp_path / "dense.xm", orders=250))
+    delivered = []
+    sound.setInstCallback(delivered.append)
+    sound.play()
+    time.sleep(0.3)
+    heard = sound.getOrder() + 1  # notes 0 .. heard - 1; one more if a row starts meanwhile
+    if move == "stop":
+        sound.stop()
+    else:
+        sound.setOrder(200)
+    time.sleep(MIX_AHEAD_SECONDS + 0.1)
+    system.update()
+    assert delivered in ([*numbered(n), *numbered(len(delivered) - n, first=200)] for n in (heard, heard + 1)), \
+        f"{heard} notes heard before the {move}, delivered {delivered}"
 
 
 def test_update_with_a_slow_callable_returns_with_what_was_heard_at_its_start(system, load_song, tmp_path):

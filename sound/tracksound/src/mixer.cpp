@@ -72,16 +72,25 @@ void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, 
 }
 
 void Mixer::stopModule(ModulePlayer &module) {
-  if (listener_ == Listener::Clock)
-    module.stopHeardAt(heardFrame());
-  else
+  if (listener_ == Listener::Clock) {
+    const std::int64_t heard = heardFrame();
+    module.stopHeardAt(heard);
+    dropCallbacksAfter(module, heard);
+  } else {
     module.stop();
+  }
+}
+
+void Mixer::dropCallbacksAfter(const ModulePlayer &module, std::int64_t frame) {
+  for (std::size_t i = nextTrigger_; i < triggers_.size(); ++i)
+    if (triggers_[i].module == &module && triggers_[i].heardAt > frame) triggers_[i].module = nullptr;
 }
 
 std::int64_t Mixer::positionFrame() const { return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame(); }
 
 void Mixer::startModule(ModulePlayer &module) {
   const std::int64_t start = startFrame();
+  dropCallbacksAfter(module, start);  // of the position it leaves, where that is re-mixed
   module.startAt(start);
   // Mixed already without it, and heard by nobody: its part of them is skipped.
   for (std::int64_t left = mixedFrames() - start; left > 0;) {

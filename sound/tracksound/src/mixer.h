@@ -135,6 +135,9 @@ class Mixer {
  private:
   void mixBlock(float *stereo, int frames);  // under mutex_
   void runCallbacks();
+  // Forgets the module's callbacks not yet run for notes heard after `frame`: mixed ahead
+  // and dropped by a stop or a move, they are never heard.
+  void dropCallbacksAfter(const ModulePlayer &module, std::int64_t frame);
 
   mutable std::mutex mutex_;
   std::uintptr_t lastHandle_ = 0;

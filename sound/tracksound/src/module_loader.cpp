@@ -51,7 +51,7 @@ std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
     return nullptr;
   }
   error = FSOUND_ERR_NONE;
-  return std::make_unique<ModulePlayer>(std::move(module));
+  return std::make_unique<ModulePlayer>(std::move(module), shape.tempo);
 }
 
 }  // namespace tracksound

@@ -5,6 +5,7 @@
 
 #include "mixer.h"
 #include "row_timeline.h"
+#include "tempo_model.h"
 #include "tracksound.h"
 
 #include <array>
@@ -20,7 +21,7 @@ namespace tracksound {
 
 class ModulePlayer {
  public:
-  explicit ModulePlayer(std::unique_ptr<openmpt::module> module);
+  explicit ModulePlayer(std::unique_ptr<openmpt::module> module, TempoModel tempo = {});
   ~ModulePlayer();
 
   // All members: caller holds the mixer's mutex.
@@ -54,12 +55,15 @@ class ModulePlayer {
  private:
   std::size_t render(float *scratch, std::size_t frames, int rate, std::vector<InstrumentTrigger> &triggers);
   std::size_t framesBeforeRowEnd(int rate);
+  double tickFrames(int rate) const;
   void rowBegun(std::int64_t frame, int rate, std::vector<InstrumentTrigger> &triggers);
+  void readRowFlow(int rate);
   void scanRow(std::int64_t frame, std::vector<InstrumentTrigger> &triggers);
   void jumpedTo(int order);
   void resetChannels();
 
   std::unique_ptr<openmpt::module> module_;
+  const TempoModel tempo_;
   std::uintptr_t handle_ = 0;
   bool playing_ = false;
   float gain_ = 1.0f;
@@ -67,9 +71,13 @@ class ModulePlayer {
   std::int64_t nextFrame_ = 0;  // output frame of the next frame rendered
   int order_ = 0;               // last row rendered
   int row_ = 0;
-  bool rowPending_ = true;                    // jumped: the next frame rendered starts a row
-  std::int64_t rowStart_ = 0;                 // output frame where it began
-  std::int64_t rowFrames_ = 0;                // its expected length; 0 when unknown
+  bool rowPending_ = true;      // jumped: the next frame rendered starts a row
+  std::int64_t rowStart_ = 0;   // output frame where it began
+  std::int64_t rowFrames_ = 0;  // its expected length; 0 when unknown
+  // Whether it may be played again right after itself, the position unchanged: a pattern
+  // loop, a jump or break, or the pattern's last row. Then reaching its expected end with
+  // no new position is a new row; otherwise a longer row than expected.
+  bool mayRepeat_ = false;
   std::vector<std::uint8_t> lastInstrument_;  // per channel, 1-based, 0 = none yet
   std::array<FMUSIC_CALLBACK, 256> callbacks_{};
 };

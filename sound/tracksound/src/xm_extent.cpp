@@ -18,6 +18,12 @@ constexpr std::size_t kSampleCountAt = 27;          // within an instrument head
 constexpr std::size_t kSampleHeaderSizeAt = 29;     // within an instrument header
 constexpr std::uint64_t kMinInstrumentHeader = 33;  // up to and with the sample header size
 constexpr std::uint64_t kMinSampleHeader = 40;
+// The song extension some trackers append: its tag, then fields of a four-letter code
+// (stored reversed), a 16-bit size and a little-endian value.
+constexpr char kSongExtension[] = "STPM";
+constexpr char kTempoModeCode[] = "..MT";
+constexpr char kRowsPerBeatCode[] = ".BPR";
+constexpr std::uint64_t kExtensionFieldHeader = 6;
 
 // Little-endian reads that report running off the end instead of reading past it.
 class Reader {
@@ -25,6 +31,14 @@ class Reader {
   Reader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
   bool u16(std::uint64_t at, std::uint64_t &out) const { return read(at, 2, out); }
   bool u32(std::uint64_t at, std::uint64_t &out) const { return read(at, 4, out); }
+  // Up to 4 bytes; a field of another size reads as its first 4 bytes, as libopenmpt reads it.
+  bool sized(std::uint64_t at, std::uint64_t bytes, std::uint64_t &out) const {
+    return read(at, static_cast<std::size_t>(bytes < 4 ? bytes : 4), out);
+  }
+  bool tagAt(std::uint64_t at, const char *tag) const {
+    return at <= size_ && size_ - at >= 4 && std::memcmp(data_ + at, tag, 4) == 0;
+  }
+  std::size_t size() const { return size_; }
 
  private:
   bool read(std::uint64_t at, std::size_t bytes, std::uint64_t &out) const {
@@ -40,6 +54,28 @@ class Reader {
 bool isXm(const std::uint8_t *data, std::size_t size) {
   const std::size_t magicLength = sizeof kMagic - 1;
   return size >= magicLength && std::memcmp(data, kMagic, magicLength) == 0;
+}
+
+// The tempo fields of the song extension, found after the samples: other chunks (comments,
+// names, plugins, instrument extensions) may come first, so the tag is searched for.
+TempoModel readTempoModel(const Reader &r, std::uint64_t from) {
+  TempoModel model;
+  std::uint64_t at = from;
+  while (at < r.size() && !r.tagAt(at, kSongExtension)) ++at;
+  if (at >= r.size()) return model;
+  at += 4;
+  std::uint64_t fieldSize = 0, value = 0;
+  while (r.u16(at + 4, fieldSize) && at + kExtensionFieldHeader + fieldSize <= r.size()) {
+    const std::uint64_t valueAt = at + kExtensionFieldHeader;
+    if (r.tagAt(at, kTempoModeCode) && r.sized(valueAt, fieldSize, value)) {
+      if (value == 1) model.mode = TempoModel::Mode::Alternative;
+      if (value == 2) model.mode = TempoModel::Mode::Modern;
+    } else if (r.tagAt(at, kRowsPerBeatCode) && r.sized(valueAt, fieldSize, value) && value > 0) {
+      model.rowsPerBeat = static_cast<int>(value < 0xFFFF ? value : 0xFFFF);
+    }
+    at = valueAt + fieldSize;
+  }
+  return model;
 }
 
 }  // namespace
@@ -90,6 +126,7 @@ XmShape xmShape(const std::uint8_t *data, std::size_t size) {
     at += count * sampleHeader + sampleBytes;
   }
   if (at > size) return cut();
+  shape.tempo = readTempoModel(r, at);
   return shape;
 }
 

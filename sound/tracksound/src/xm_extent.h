@@ -3,6 +3,8 @@
 // every pattern a small header asks for.
 #pragma once
 
+#include "tempo_model.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +13,7 @@ namespace tracksound {
 struct XmShape {
   bool complete = true;      // the file holds every pattern and sample it declares
   bool withinLimits = true;  // channels, patterns, rows, cells and samples within FMUSIC_MAX_*
+  TempoModel tempo;          // from the song extension after the samples, if any
 };
 
 // Every file that is not XM has the default shape: nothing to tell.

@@ -7,6 +7,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -123,13 +124,101 @@ TEST_P(HeardRows, ChangeWithinAFewFramesOfTheirStart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, HeardRows, ::testing::Values("tempo.xm", "callbacks.xm", "tempo_changes.xm"),
-                         [](const auto &info) {
-                           std::string name = info.param;
-                           return name.substr(0, name.find('.')) == "tempo_changes" ? std::string("TempoChanges")
-                                  : name[0] == 't'                                  ? std::string("Tempo")
-                                                                                    : std::string("Callbacks");
-                         });
+// "tempo_changes.xm" reads TempoChanges.
+std::string testName(const std::string &file) {
+  std::string name;
+  bool upper = true;
+  for (const char c : file.substr(0, file.find('.'))) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
+}
+
+// short_rows.xm: rows of 3.75 ms, shorter than a mixing block.
+INSTANTIATE_TEST_SUITE_P(Songs, HeardRows,
+                         ::testing::Values("tempo.xm", "callbacks.xm", "tempo_changes.xm", "short_rows.xm"),
+                         [](const auto &info) { return testName(info.param); });
+
+// Notes called back on the manual output, with the frame each is heard at.
+struct HeardNote {
+  int row;
+  long long frame;
+  bool operator==(const HeardNote &o) const { return row == o.row && frame == o.frame; }
+};
+
+std::ostream &operator<<(std::ostream &out, const HeardNote &n) { return out << n.row << "@" << n.frame; }
+
+std::vector<HeardNote> heardNotes;
+
+void recordHeard(FMUSIC_MODULE *mod, unsigned char) {
+  heardNotes.push_back({FMUSIC_GetRow(mod), TRACKSOUND_GetCallbackFrame()});
+}
+
+struct RepeatCase {
+  const char *song;
+  bool looping;
+  // The notes heard in two seconds, each as its row and how many rows were played before it.
+  std::vector<HeardNote> notes;
+};
+
+void PrintTo(const RepeatCase &c, std::ostream *out) { *out << c.song; }
+
+std::vector<HeardNote> rowZeroEveryTime(int times) {
+  std::vector<HeardNote> notes;
+  for (int i = 0; i < times; ++i) notes.push_back({0, i});
+  return notes;
+}
+
+class RepeatedRows : public ManualLibrary, public ::testing::WithParamInterface<RepeatCase> {};
+
+// Rows of 1764 frames (speed 2, 125 BPM) played again with the position unchanged:
+// each time is a note, called back at the frame where the row starts again.
+TEST_P(RepeatedRows, CallBackEveryNotePlayed) {
+  const RepeatCase &c = GetParam();
+  constexpr long long kRowFrames = 1764;
+  heardNotes.clear();
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture(c.song).c_str());
+  ASSERT_NE(mod, nullptr);
+  ASSERT_TRUE(FMUSIC_SetInstCallback(mod, recordHeard, 0));
+  ASSERT_TRUE(FMUSIC_SetLooping(mod, c.looping));
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  while (rendered < 2 * kRate) render(441);
+  std::vector<HeardNote> expected;
+  for (const HeardNote &note : c.notes) expected.push_back({note.row, note.frame * kRowFrames});
+  EXPECT_EQ(heardNotes, expected);
+  FMUSIC_FreeSong(mod);
+}
+
+// Row 0 four times (E63), then notes on rows 2, 4 and 6; the song ends after row 7.
+INSTANTIATE_TEST_SUITE_P(
+    Songs, RepeatedRows,
+    ::testing::Values(RepeatCase{"pattern_loop.xm", false, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 5}, {4, 7}, {6, 9}}},
+                      RepeatCase{"one_row.xm", true, rowZeroEveryTime(2 * kRate / 1764)},
+                      RepeatCase{"jump_to_itself.xm", true, rowZeroEveryTime(2 * kRate / 1764)}),
+    [](const auto &info) { return testName(info.param.song); });
+
+// Rows shorter than a mixing block and than the pieces rendered: every note is called
+// back, at the frame its row starts.
+TEST_F(ManualLibrary, ShortRowsCallBackEveryNoteAtItsRowStart) {
+  const SongTruth truth(fixture("short_rows.xm"), 0);
+  ASSERT_EQ(truth.rows(), 256u);
+  heardNotes.clear();
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("short_rows.xm").c_str());
+  ASSERT_NE(mod, nullptr);
+  ASSERT_TRUE(FMUSIC_SetInstCallback(mod, recordHeard, 0));
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  while (rendered < truth.frames()) render(441);
+  std::vector<HeardNote> expected;
+  for (std::size_t i = 0; i < truth.rows(); ++i)
+    expected.push_back({truth.at(truth.start(i)).row, static_cast<long long>(truth.start(i))});
+  EXPECT_EQ(heardNotes, expected);
+  FMUSIC_FreeSong(mod);
+}
 
 TEST_F(ManualLibrary, SetOrderShowsAtOnceThenPlaysOnFromThere) {
   const SongTruth fromOrder2(fixture("tempo.xm"), 2);
@@ -192,6 +281,62 @@ TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, StandInOutput, ::testing::Values(0, 1000, 2 * 1024 + 441, 44100));
+
+// A listener held at frame 0 by a clock that does not run, as the silent output's is while
+// it mixes ahead: stopping or moving a song drops every note mixed after it, and with
+// them their callbacks not yet run, those of the block being called back too.
+struct ClockListener {
+  tracksound::Mixer mixer;
+  tracksound::ModulePlayer *player = nullptr;
+  bool move = false;
+  std::vector<int> called;
+};
+
+ClockListener *listener = nullptr;
+
+void leaveOnFirstNote(FMUSIC_MODULE *, unsigned char instrument) {
+  listener->called.push_back(instrument);
+  if (listener->called.size() > 1) return;
+  std::lock_guard<std::mutex> lock(listener->mixer.mutex());
+  if (listener->move) {
+    ASSERT_TRUE(listener->player->setOrder(0));
+    listener->mixer.startModule(*listener->player);
+  } else {
+    listener->mixer.stopModule(*listener->player);
+  }
+}
+
+class LeftFromACallback : public ::testing::TestWithParam<bool> {};
+
+// callbacks.xm plays instrument 2 twice on row 14, on two channels: the first call leaves the
+// row, so the second note is never heard. After a move to order 0 the row is heard anew.
+TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
+  ClockListener state;
+  state.move = GetParam();
+  listener = &state;
+  state.mixer.setRate(kRate, tracksound::Mixer::Listener::Clock);
+  state.mixer.anchorHeard(0, tracksound::HeardClock::Clock::now(), false);
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("callbacks.xm").c_str(), error);
+  ASSERT_NE(loaded, nullptr) << error;
+  {
+    std::lock_guard<std::mutex> lock(state.mixer.mutex());
+    state.player = state.mixer.addModule(std::move(loaded));
+    state.player->setCallback(2, leaveOnFirstNote);
+    state.player->play();
+    state.mixer.startModule(*state.player);
+  }
+  std::vector<float> block(2 * 256);
+  for (int i = 0; i < 16 * 1764 / 256; ++i) state.mixer.mixFloat(block.data(), 256);
+  const std::vector<int> expected(state.move ? 3 : 1, 2);
+  EXPECT_EQ(state.called, expected);
+  std::unique_lock<std::mutex> lock(state.mixer.mutex());
+  state.mixer.removeModule(state.player, lock);
+  listener = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrMove, LeftFromACallback, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Move" : "Stop"); });
 
 TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
   using Clock = tracksound::HeardClock::Clock;

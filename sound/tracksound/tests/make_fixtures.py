@@ -92,6 +92,41 @@ def tempo_changes_song():
     return song
 
 
+def repeating_songs():
+    """Rows heard again without the position moving, 40 ms each (speed 2, 125 BPM): a pattern
+    loop on row 0 (E63: row 0 four times, then notes on rows 2, 4 and 6), a one-row pattern
+    and a one-row pattern that jumps to itself (B00). The last two repeat while looping."""
+    songs = {}
+    pattern_loop, position_jump = 0x0E, 0x0B
+    for name, rows, cells in (
+            ("pattern_loop", 8, [(0, dict(effect=pattern_loop, param=0x63)), (2, {}), (4, {}), (6, {})]),
+            ("one_row", 1, [(0, {})]),
+            ("jump_to_itself", 1, [(0, dict(effect=position_jump, param=0))])):
+        song = xm.Song(name=name.replace("_", " "), channels=2, tempo=2, bpm=125)
+        song.add_instrument(tone_instrument(amplitude=0.2))
+        pattern = xm.Pattern(rows=rows, channels=2)
+        for row, extra in cells:
+            pattern.set(row, 0, note=xm.note("C-4"), instrument=1, **extra)
+        song.add_pattern(pattern)
+        song.order = [0]
+        songs[name] = song
+    return songs
+
+
+def short_rows_song():
+    """256 notes, one a row, in rows of 3.75 ms: the modern tempo mode of the song extension at
+    16 rows a beat and 1000 BPM, at speed 3 (three ticks of 1.25 ms a row)."""
+    song = xm.Song(name="short rows", channels=2, tempo=3, bpm=1000, tempo_mode="modern", rows_per_beat=16)
+    song.add_instrument(tone_instrument(amplitude=0.2))
+    for _ in range(4):
+        pattern = xm.Pattern(rows=64, channels=2)
+        for row in range(64):
+            pattern.set(row, 0, note=xm.note("C-4") + row % 12, instrument=1)
+        song.add_pattern(pattern)
+    song.order = [0, 1, 2, 3]
+    return song
+
+
 def steady_song():
     """A note held forever at constant level, for reading the output's volume."""
     song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
@@ -139,6 +174,9 @@ def main(out):
     callback_song().write(j("callbacks.xm"))
     steady_song().write(j("steady.xm"))
     tempo_changes_song().write(j("tempo_changes.xm"))
+    for name, song in repeating_songs().items():
+        song.write(j(f"{name}.xm"))
+    short_rows_song().write(j("short_rows.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
