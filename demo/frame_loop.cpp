@@ -7,6 +7,7 @@
 #include "logo_overlay.h"
 #include "music.h"
 #include "text_scroller.h"
+#include "time_to_screen.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -25,6 +26,8 @@ constexpr int kBeatPeriod = 8;
 constexpr int kBeatOffset = 2;
 constexpr int kOffBeatRemainder = 1;
 constexpr int kCaptionSize = 256;
+// Beyond this a pass's time is a stall, not what the next pass will take.
+constexpr double kMostTimeToScreen = 0.25;
 
 // Latched on the first pass the fade is due; lives for the whole process.
 double fadeStart = 0.0;
@@ -56,11 +59,10 @@ std::string captionText(double time) {
 
 double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
 
-void runFrameLoop() {
-  runFrameLoop([] { SDL_GL_SwapBuffers(); });
-}
+namespace {
 
-void runFrameLoop(const std::function<void()> &presentFrame) {
+// `timeToScreen` null: each picture shows the sound mixed up to it, as a recording is made.
+void runPasses(const std::function<void()> &presentFrame, TimeToScreen *timeToScreen) {
   // Built while the music already plays; their textures load here.
   LogoOverlay logo;
   BeatSprite sprite;
@@ -76,8 +78,13 @@ void runFrameLoop(const std::function<void()> &presentFrame) {
     ++frames;
     handleKeyEvents(quitRequested);
 
-    const int order = FMUSIC_GetOrder(musicModule);
-    const int row = FMUSIC_GetRow(musicModule);
+    // Order and row as one pair, at the frame heard while this picture is on the screen.
+    const auto positionRead = TimeToScreen::Clock::now();
+    const long long ahead = timeToScreen != nullptr ? timeToScreen->framesAhead() : 0;
+    int order = -1;
+    int row = -1;
+    // A failure leaves -1 in both, as the two single calls did.
+    TRACKSOUND_GetPositionAt(musicModule, TRACKSOUND_GetHeardFrame() + ahead, &order, &row);
     if (order != previousOrder) std::printf("pattern = %d\n", order);
     previousOrder = order;
 
@@ -102,9 +109,19 @@ void runFrameLoop(const std::function<void()> &presentFrame) {
     // The song's end point: this pass is counted but never shown.
     if (order == kEndOrder && row == kEndRow) break;
     presentFrame();
+    if (timeToScreen != nullptr) timeToScreen->passShown(positionRead, TimeToScreen::Clock::now());
     glPopAttrib();
     if (quitRequested) break;
   }
 
   std::printf("FPS = %f\n", static_cast<double>(frames) / (demoTime() - loopStart));
 }
+
+}  // namespace
+
+void runFrameLoop() {
+  TimeToScreen timeToScreen(kMusicMixRate, kMostTimeToScreen);
+  runPasses([] { SDL_GL_SwapBuffers(); }, &timeToScreen);
+}
+
+void runFrameLoop(const std::function<void()> &presentFrame) { runPasses(presentFrame, nullptr); }

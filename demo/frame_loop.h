@@ -20,6 +20,10 @@ double fadeLevel(double secondsSinceFadeStart);
 void handleKeyEvents(bool &quitRequested);
 
 // Runs passes until Escape, the end of the fade or the song's end point, then prints the rate.
-// Each finished pass is shown by swapping buffers, or handed to `presentFrame` instead.
+// Each finished pass is shown by swapping buffers, and draws the song's position heard while it
+// is on the screen: ahead of now by what the last passes took from reading it to the swap, and
+// half the time between swaps.
+// Or each pass is handed to `presentFrame` instead, and draws the position heard now: the
+// frame-by-frame recording, whose pictures belong to the sound mixed up to them.
 void runFrameLoop();
 void runFrameLoop(const std::function<void()> &presentFrame);

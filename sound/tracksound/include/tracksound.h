@@ -163,6 +163,14 @@ long long TRACKSOUND_GetHeardFrame(void);
 /* Inside an instrument callback: the output frame at which its note is heard,
  * on the same count as TRACKSOUND_GetHeardFrame; -1 anywhere else. */
 long long TRACKSOUND_GetCallbackFrame(void);
+/* The order and row heard at output `frame` (on TRACKSOUND_GetHeardFrame's
+ * count), read together: always one row's pair, even across an order change.
+ * A frame mixed but not yet heard gives the row the song reaches there; a frame
+ * beyond what was mixed gives the last row mixed (on the manual output, the row
+ * heard now), which a later FMUSIC_SetOrder or tempo may still change; a frame
+ * before the one heard now gives the row heard now. On failure both are -1
+ * (where the pointers are not null). */
+FSOUND_BOOL TRACKSOUND_GetPositionAt(FMUSIC_MODULE *mod, long long frame, int *order, int *row);
 
 #ifdef __cplusplus
 }

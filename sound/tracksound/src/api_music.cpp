@@ -4,6 +4,7 @@
 #include "library.h"
 #include "module_loader.h"
 #include "module_player.h"
+#include "position_at.h"
 #include "tracksound.h"
 
 using namespace tracksound;
@@ -92,6 +93,16 @@ int FMUSIC_GetOrder(FMUSIC_MODULE *mod) {
 int FMUSIC_GetRow(FMUSIC_MODULE *mod) {
   return withModule<int>(mod, -1,
                          [](ModulePlayer &player, auto &) { return player.row(library().mixer.positionFrame()); });
+}
+
+FSOUND_BOOL TRACKSOUND_GetPositionAt(FMUSIC_MODULE *mod, long long frame, int *order, int *row) {
+  if (order != nullptr) *order = -1;
+  if (row != nullptr) *row = -1;
+  return withModule<FSOUND_BOOL>(mod, 0, [&](ModulePlayer &player, auto &) -> FSOUND_BOOL {
+    if (order == nullptr || row == nullptr) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    positionAt(library().mixer, player, frame, *order, *row);
+    return 1;
+  });
 }
 
 int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod) {

@@ -3,12 +3,15 @@
 #include "mixer.h"
 #include "module_loader.h"
 #include "module_player.h"
+#include "position_at.h"
 #include "test_support.h"
 
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <cctype>
+#include <climits>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -84,6 +87,11 @@ class ManualLibrary : public ::testing::Test {
     rendered += frames;
   }
   static Position positionOf(FMUSIC_MODULE *mod) { return {FMUSIC_GetOrder(mod), FMUSIC_GetRow(mod)}; }
+  static Position positionAt(FMUSIC_MODULE *mod, long long frame) {
+    Position p{-2, -2};
+    EXPECT_TRUE(TRACKSOUND_GetPositionAt(mod, frame, &p.order, &p.row)) << FSOUND_GetError();
+    return p;
+  }
 
   std::vector<short> buffer;
   std::int64_t rendered = 0;
@@ -234,6 +242,77 @@ TEST_F(ManualLibrary, SetOrderShowsAtOnceThenPlaysOnFromThere) {
   }
 }
 
+// Each row and order boundary looked at from its last frame before to its first: the pair is
+// always one row's, never the old order with the new row or the other way round.
+TEST_F(ManualLibrary, PositionAtGivesOneRowsOrderAndRowAcrossEveryBoundary) {
+  const SongTruth truth(fixture("tempo.xm"), 0);
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  EXPECT_EQ(positionAt(mod, 0), (Position{0, 0}));
+  int orderChanges = 0;
+  for (std::size_t i = 1; i < truth.rows(); ++i) {
+    const std::int64_t start = truth.start(i);
+    if (start > rendered) render(static_cast<int>(start - rendered));
+    EXPECT_EQ(positionAt(mod, rendered), truth.at(start - 1)) << "before row " << i;
+    render(1);
+    EXPECT_EQ(positionAt(mod, rendered), truth.at(start)) << "row " << i;
+    EXPECT_EQ(positionAt(mod, rendered), positionOf(mod)) << "row " << i;
+    if (truth.at(start).order != truth.at(start - 1).order) ++orderChanges;
+  }
+  EXPECT_EQ(orderChanges, 3);
+}
+
+// The manual output mixes nothing ahead: later frames read as the last row mixed, earlier ones as now.
+TEST_F(ManualLibrary, PositionAtOutsideWhatIsKnownIsThePositionHeardNow) {
+  const SongTruth truth(fixture("tempo.xm"), 0);
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  render(static_cast<int>(truth.start(20) + 100));  // order 1, row 4
+  const Position now = truth.at(rendered - 1);
+  ASSERT_EQ(now, (Position{1, 4}));
+  for (const long long frame :
+       std::initializer_list<long long>{LLONG_MIN, -1LL, 0LL, static_cast<long long>(truth.start(20)), rendered - 1,
+                                        rendered, rendered + 1, rendered + kRate, LLONG_MAX})
+    EXPECT_EQ(positionAt(mod, frame), now) << "frame " << frame;
+  ASSERT_TRUE(FMUSIC_SetOrder(mod, 3));
+  EXPECT_EQ(positionAt(mod, rendered + kRate), (Position{3, 0})) << "a jump shows ahead at once";
+  EXPECT_EQ(positionAt(mod, rendered - kRate), (Position{3, 0})) << "and what went before is forgotten";
+}
+
+// Failures leave -1 in both, where there is somewhere to leave it.
+TEST_F(ManualLibrary, PositionAtFailsOnBadHandlesAndNullPointers) {
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  FMUSIC_MODULE *freed = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
+  ASSERT_TRUE(FMUSIC_FreeSong(freed));
+  int order = 7;
+  int row = 7;
+  struct Case {
+    const char *what;
+    FMUSIC_MODULE *mod;
+    int *order;
+    int *row;
+  };
+  for (const Case &c : {Case{"null module", nullptr, &order, &row}, Case{"freed module", freed, &order, &row},
+                        Case{"null order", mod, nullptr, &row}, Case{"null row", mod, &order, nullptr}}) {
+    order = row = 7;
+    EXPECT_EQ(TRACKSOUND_GetPositionAt(c.mod, 0, c.order, c.row), 0) << c.what;
+    EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM) << c.what;
+    if (c.order != nullptr) {
+      EXPECT_EQ(order, -1) << c.what;
+    }
+    if (c.row != nullptr) {
+      EXPECT_EQ(row, -1) << c.what;
+    }
+  }
+  FSOUND_Close();
+  order = row = 7;
+  EXPECT_EQ(TRACKSOUND_GetPositionAt(mod, 0, &order, &row), 0);
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_UNINITIALIZED);
+  EXPECT_EQ(order, -1);
+  EXPECT_EQ(row, -1);
+}
+
 TEST_F(ManualLibrary, StreamTimeIsTheTimeHeardNotDecoded) {
   FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture("tone.wav").c_str(), FSOUND_NORMAL, 0, 0);
   ASSERT_NE(stream, nullptr);
@@ -275,6 +354,41 @@ TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
     const std::int64_t at = mixer.positionFrame();
     const Position reported{player->order(at), player->row(at)};
     ASSERT_TRUE(truth.allows(heard, reported)) << "mixed " << mixed << ", heard " << heard << ": " << reported;
+  }
+  std::unique_lock<std::mutex> lock(mixer.mutex());
+  mixer.removeModule(player, lock);
+}
+
+// Between the frame heard and the last one mixed, every frame's row is known ahead, to the frame.
+TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
+  const std::int64_t latency = GetParam();
+  const SongTruth truth(fixture("tempo_changes.xm"), 0);
+  tracksound::Mixer mixer;
+  mixer.setRate(kRate);
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo_changes.xm").c_str(), error);
+  ASSERT_NE(loaded, nullptr) << error;
+  tracksound::ModulePlayer *player = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    player = mixer.addModule(std::move(loaded));
+    player->play();
+    mixer.startModule(*player);
+  }
+  std::vector<float> block(2 * 1000);
+  for (std::int64_t mixed = 1000; mixed < truth.frames(); mixed += 1000) {
+    mixer.mixFloat(block.data(), 1000);
+    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
+    for (const std::int64_t ahead : {-700L, 0L, 1L, 333L, latency / 2, latency - 1, latency, latency + 5000}) {
+      Position reported{-2, -2};
+      tracksound::positionAt(mixer, *player, heard + ahead, reported.order, reported.row);
+      // The frame's own row; past the mix, the row of the last frame mixed.
+      const std::int64_t known = std::min(std::max(heard + ahead, heard), mixed - 1);
+      ASSERT_EQ(reported, truth.at(known))
+          << "mixed " << mixed << ", heard " << heard << ", asked for " << heard + ahead;
+    }
   }
   std::unique_lock<std::mutex> lock(mixer.mutex());
   mixer.removeModule(player, lock);

@@ -1,0 +1,20 @@
+// The position a module is heard at on a given output frame, order and row from one row.
+#pragma once
+
+#include "mixer.h"
+#include "module_player.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tracksound {
+
+// Rows mixed ahead are known to the frame; beyond the mix the last row mixed is all there is;
+// what was heard before now is forgotten, so it reads as now. Caller holds the mixer's mutex.
+inline void positionAt(const Mixer &mixer, const ModulePlayer &player, std::int64_t frame, int &order, int &row) {
+  const std::int64_t at = std::max(frame, mixer.heardFrame());
+  order = player.order(at);
+  row = player.row(at);
+}
+
+}  // namespace tracksound
