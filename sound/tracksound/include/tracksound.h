@@ -9,9 +9,12 @@
  *
  * Threads: every call may be made from any thread. Instrument callbacks run on
  * the mixing thread, outside every lock of the library, so they may call back
- * into it; they must not block. From a callback, FSOUND_Close fails with 1;
- * FSOUND_Init succeeds and changes nothing, and FSOUND_SetOutput fails with 1,
- * even while another thread's FSOUND_Close waits for that callback to end.
+ * into it; they must not block. From a callback, FSOUND_Close and
+ * TRACKSOUND_Render fail with 1; FSOUND_Init succeeds and changes nothing, and
+ * FSOUND_SetOutput fails with 1, even while another thread's FSOUND_Close waits
+ * for that callback to end. TRACKSOUND_Render from several threads renders one
+ * call after another: every frame goes to exactly one of them, in order within
+ * each call.
  *
  * Fork: the child starts with the library closed (FSOUND_Init starts it
  * afresh; the parent's handles are stale there). What the parent had open is
@@ -155,7 +158,9 @@ FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
 
 /* This library's own */
 /* On the manual output: mixes the next `frames` frames into `stereo`
- * (interleaved 16-bit stereo, 2 * frames values). Returns frames, or -1. */
+ * (interleaved 16-bit stereo, 2 * frames values; any count up to INT_MAX).
+ * Returns frames, or -1. Calls from other threads wait for it to end; a call
+ * from an instrument callback fails with 1. */
 int TRACKSOUND_Render(short *stereo, int frames);
 /* The output frame being heard now, counted from FSOUND_Init at the output's
  * rate; -1 when not initialised. */

@@ -99,14 +99,16 @@ void Mixer::mixFloat(float *stereo, int frames) {
     Mixing() { mixing = true; }
     ~Mixing() { mixing = !outer; }
   } scope;
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kMixBlockFrames, frames - done);
+  // Offsets in std::ptrdiff_t: twice a frame count above 2^30 is no int.
+  for (std::ptrdiff_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<std::ptrdiff_t>(kMixBlockFrames, frames - done));
+    float *block = stereo + 2 * done;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       try {
-        mixBlock(stereo + 2 * done, n);
+        mixBlock(block, n);
       } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
-        std::fill(stereo + 2 * done, stereo + 2 * (done + n), 0.0f);
+        std::fill(block, block + 2 * n, 0.0f);
       }
       clock_.mixed(n);
     }
@@ -115,14 +117,17 @@ void Mixer::mixFloat(float *stereo, int frames) {
   }
 }
 
+// The float block is the caller's own, on its stack: two threads may mix at once.
 void Mixer::mixS16(std::int16_t *stereo, int frames) {
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kMixBlockFrames, frames - done);
-    mixFloat(block_.data(), n);
+  std::array<float, kMixBlockFrames * 2> block;
+  for (std::ptrdiff_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<std::ptrdiff_t>(kMixBlockFrames, frames - done));
+    mixFloat(block.data(), n);
+    std::int16_t *out = stereo + 2 * done;
     // Scaled by 32768 so 16-bit sources come out bit for bit; +1.0 clips to 32767.
     for (int i = 0; i < 2 * n; ++i) {
-      const long sample = std::lrint(block_[static_cast<std::size_t>(i)] * 32768.0f);
-      stereo[2 * done + i] = static_cast<std::int16_t>(std::clamp(sample, -32768L, 32767L));
+      const long sample = std::lrint(block[static_cast<std::size_t>(i)] * 32768.0f);
+      out[i] = static_cast<std::int16_t>(std::clamp(sample, -32768L, 32767L));
     }
     done += n;
   }

@@ -65,7 +65,8 @@ class Mixer {
   // Guards the players' lists and every player's playing state.
   std::mutex &mutex() { return mutex_; }
 
-  // Mixing thread only. Fills `frames` interleaved stereo frames.
+  // Fills `frames` interleaved stereo frames. One thread at a time: the output's
+  // own, or the one its own lock lets in.
   void mixFloat(float *stereo, int frames);
   void mixS16(std::int16_t *stereo, int frames);
 
@@ -150,7 +151,6 @@ class Mixer {
   std::array<float, kSpectrumWindow> history_{};
   std::size_t historyPos_ = 0;
   std::vector<float> scratch_;  // one module's block before it is summed
-  std::array<float, kMixBlockFrames * 2> block_{};
 };
 
 // Inside an instrument callback on this thread: the output frame at which its
