@@ -107,7 +107,7 @@ enum {
  * declares more than the other limits fails with FSOUND_ERR_FILE_BAD. Both
  * fail before the song is read or loaded. The counts are read from XM headers. */
 #define FMUSIC_MAX_FILE_BYTES (256u * 1024u * 1024u)
-#define FMUSIC_MAX_CHANNELS 128
+#define FMUSIC_MAX_CHANNELS 127 /* as many as the XM player takes */
 #define FMUSIC_MAX_PATTERNS 1024
 #define FMUSIC_MAX_ROWS 1024                           /* in one pattern */
 #define FMUSIC_MAX_PATTERN_CELLS (16u * 1024u * 1024u) /* rows times channels, all patterns */

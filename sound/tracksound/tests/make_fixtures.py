@@ -179,6 +179,10 @@ def main(out):
     # Right at the pattern cell limit: loads, and takes about 100 MB while it lives.
     header_bomb_xm(j("at_limits.xm"), 16, 1024, 1024)
 
+    # At the channel limit, and past it: one empty pattern each.
+    for channels in (127, 128, 129):
+        header_bomb_xm(j(f"channels_{channels}.xm"), channels, 1, 4)
+
     # As many channels as libsndfile reads: 16 MB for each decoded block.
     write_wav(j("channels_1024.wav"), np.zeros(1024 * 200), channels=1024)
 
