@@ -14,6 +14,7 @@ constexpr std::size_t kTriggerReserve = 1024;
 
 thread_local std::int64_t runningCallbackFrame = -1;
 thread_local bool mixing = false;
+thread_local std::int64_t heardAtMix = 0;
 
 template <typename T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
@@ -55,6 +56,8 @@ std::int64_t HeardClock::heardFrame(int rate) const {
 
 std::int64_t callbackHeardFrame() { return runningCallbackFrame; }
 
+std::int64_t heardWhenMixing() { return heardAtMix; }
+
 Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
 
 Mixer::~Mixer() = default;
@@ -78,9 +81,14 @@ void Mixer::stopModule(ModulePlayer &module) {
     module.stop();
 }
 
-std::int64_t Mixer::positionFrame() const { return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame(); }
+// heardFrame() frames are heard: the last of them is the one before it. A row that
+// starts on heardFrame() itself, mixed ahead, is not heard yet.
+std::int64_t Mixer::positionFrame() const {
+  return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame() - 1;
+}
 
 void Mixer::startModule(ModulePlayer &module) {
+  heardAtMix = heardFrame();
   const std::int64_t start = startFrame();
   module.startAt(start);
   // Mixed already without it, and heard by nobody: its part of them is skipped.
@@ -135,6 +143,7 @@ void Mixer::mixS16(std::int16_t *stereo, int frames) {
 
 // Sum, then clip once; what is kept for the spectrum is what is heard.
 void Mixer::mixBlock(float *stereo, int frames) {
+  heardAtMix = heardFrame();
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   const std::int64_t heardFrom = clock_.mixedFrames();

@@ -92,6 +92,18 @@ def tempo_changes_song():
     return song
 
 
+def fast_song():
+    """10 orders of 64-row patterns at speed 2, 250 BPM: 20 ms a row, 12.8 s in all."""
+    song = xm.Song(name="fast", channels=1, tempo=2, bpm=250)
+    song.add_instrument(tone_instrument())
+    for p in range(10):
+        pattern = xm.Pattern(rows=64, channels=1)
+        pattern.set(0, 0, note=xm.note("C-4") + p, instrument=1)
+        song.add_pattern(pattern)
+    song.order = list(range(10))
+    return song
+
+
 def steady_song():
     """A note held forever at constant level, for reading the output's volume."""
     song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
@@ -139,6 +151,7 @@ def main(out):
     callback_song().write(j("callbacks.xm"))
     steady_song().write(j("steady.xm"))
     tempo_changes_song().write(j("tempo_changes.xm"))
+    fast_song().write(j("fast.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
