@@ -25,7 +25,8 @@
  * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of
  * the last one mixed: the row of the last frame heard, found to the frame where
  * the song's tempo tells when the next row is due (always in MOD and XM files),
- * and within a mixing block of 256 frames otherwise; never early.
+ * and within a mixing block of 256 frames otherwise; never early, however far
+ * ahead of the listener the output mixes.
  *   SDL output: frames handed to SDL, less what SDL 1.2 and the device still
  *   hold, estimated as two buffers of the size SDL granted (the one just filled
  *   and one in the device), less TRACKSOUND_LATENCY_MS from the environment (a
