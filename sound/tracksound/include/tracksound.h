@@ -9,9 +9,12 @@
  *
  * Threads: every call may be made from any thread. Instrument callbacks run on
  * the mixing thread, outside every lock of the library, so they may call back
- * into it; they must not block. From a callback, FSOUND_Close fails with 1;
- * FSOUND_Init succeeds and changes nothing, and FSOUND_SetOutput fails with 1,
- * even while another thread's FSOUND_Close waits for that callback to end.
+ * into it; they must not block. From a callback, FSOUND_Close and
+ * TRACKSOUND_Render fail with 1; FSOUND_Init succeeds and changes nothing, and
+ * FSOUND_SetOutput fails with 1, even while another thread's FSOUND_Close waits
+ * for that callback to end. TRACKSOUND_Render from several threads renders one
+ * call after another: every frame goes to exactly one of them, in order within
+ * each call.
  *
  * Fork: the child starts with the library closed (FSOUND_Init starts it
  * afresh; the parent's handles are stale there). What the parent had open is
@@ -22,7 +25,8 @@
  * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of
  * the last one mixed: the row of the last frame heard, found to the frame where
  * the song's tempo tells when the next row is due (always in MOD and XM files),
- * and within a mixing block of 256 frames otherwise; never early.
+ * and within a mixing block of 256 frames otherwise; never early, however far
+ * ahead of the listener the output mixes.
  *   SDL output: frames handed to SDL, less what SDL 1.2 and the device still
  *   hold, estimated as two buffers of the size SDL granted (the one just filled
  *   and one in the device), less TRACKSOUND_LATENCY_MS from the environment (a
@@ -104,7 +108,7 @@ enum {
  * declares more than the other limits fails with FSOUND_ERR_FILE_BAD. Both
  * fail before the song is read or loaded. The counts are read from XM headers. */
 #define FMUSIC_MAX_FILE_BYTES (256u * 1024u * 1024u)
-#define FMUSIC_MAX_CHANNELS 128
+#define FMUSIC_MAX_CHANNELS 127 /* as many as the XM player takes */
 #define FMUSIC_MAX_PATTERNS 1024
 #define FMUSIC_MAX_ROWS 1024                           /* in one pattern */
 #define FMUSIC_MAX_PATTERN_CELLS (16u * 1024u * 1024u) /* rows times channels, all patterns */
@@ -155,7 +159,9 @@ FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
 
 /* This library's own */
 /* On the manual output: mixes the next `frames` frames into `stereo`
- * (interleaved 16-bit stereo, 2 * frames values). Returns frames, or -1. */
+ * (interleaved 16-bit stereo, 2 * frames values; any count up to INT_MAX).
+ * Returns frames, or -1. Calls from other threads wait for it to end; a call
+ * from an instrument callback fails with 1. */
 int TRACKSOUND_Render(short *stereo, int frames);
 /* The output frame being heard now, counted from FSOUND_Init at the output's
  * rate; -1 when not initialised. */

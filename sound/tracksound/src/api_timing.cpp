@@ -10,6 +10,9 @@ extern "C" {
 int TRACKSOUND_Render(short *stereo, int frames) {
   return guarded<int>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> int {
     Library &lib = library();
+    // From a callback, the render that runs it has the output: a nested one would mix
+    // into the middle of the caller's buffer, or wait for itself.
+    if (Mixer::onMixingThread()) return fail(FSOUND_ERR_BUSY, -1);
     Output *output = nullptr;
     {
       std::lock_guard<std::mutex> lock(lib.lifecycle);
@@ -29,7 +32,8 @@ int TRACKSOUND_Render(short *stereo, int frames) {
         lib.renderingDone.notify_all();
       }
     } done{lib};
-    // Callbacks run on this thread, outside every lock, as on a mixing thread.
+    // Callbacks run on this thread, outside the library's state lock, as on a mixing thread;
+    // renders from other threads wait for this one to end.
     return output->render(stereo, frames);
   });
 }

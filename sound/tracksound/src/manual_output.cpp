@@ -4,6 +4,7 @@
 #include "output.h"
 
 #include <chrono>
+#include <mutex>
 
 namespace tracksound {
 namespace {
@@ -13,7 +14,10 @@ class ManualOutput final : public Output {
   ManualOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate) { mixer_.setRate(rate, Mixer::Listener::OnDemand); }
   int rate() const override { return rate_; }
 
+  // Whole renders one after another, so each caller gets frames that follow on, every
+  // frame once. Callbacks run inside (a nested render is refused before it gets here).
   int render(std::int16_t *stereo, int frames) override {
+    std::lock_guard<std::mutex> lock(renderMutex_);
     mixer_.mixS16(stereo, frames);
     rendered_ += frames;
     mixer_.anchorHeard(rendered_, std::chrono::steady_clock::now(), false);
@@ -23,7 +27,8 @@ class ManualOutput final : public Output {
  private:
   Mixer &mixer_;
   const int rate_;
-  std::int64_t rendered_ = 0;
+  std::mutex renderMutex_;
+  std::int64_t rendered_ = 0;  // renderMutex_
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr std::size_t kTriggerReserve = 1024;
 
 thread_local std::int64_t runningCallbackFrame = -1;
 thread_local bool mixing = false;
+thread_local std::int64_t heardAtMix = 0;
 
 template <typename T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
@@ -55,6 +56,8 @@ std::int64_t HeardClock::heardFrame(int rate) const {
 
 std::int64_t callbackHeardFrame() { return runningCallbackFrame; }
 
+std::int64_t heardWhenMixing() { return heardAtMix; }
+
 Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
 
 Mixer::~Mixer() = default;
@@ -86,9 +89,14 @@ void Mixer::dropCallbacksAfter(const ModulePlayer &module, std::int64_t frame) {
     if (triggers_[i].module == &module && triggers_[i].heardAt > frame) triggers_[i].module = nullptr;
 }
 
-std::int64_t Mixer::positionFrame() const { return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame(); }
+// heardFrame() frames are heard: the last of them is the one before it. A row that
+// starts on heardFrame() itself, mixed ahead, is not heard yet.
+std::int64_t Mixer::positionFrame() const {
+  return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame() - 1;
+}
 
 void Mixer::startModule(ModulePlayer &module) {
+  heardAtMix = heardFrame();
   const std::int64_t start = startFrame();
   dropCallbacksAfter(module, start);  // of the position it leaves, where that is re-mixed
   module.startAt(start);
@@ -108,14 +116,16 @@ void Mixer::mixFloat(float *stereo, int frames) {
     Mixing() { mixing = true; }
     ~Mixing() { mixing = !outer; }
   } scope;
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kMixBlockFrames, frames - done);
+  // Offsets in std::ptrdiff_t: twice a frame count above 2^30 is no int.
+  for (std::ptrdiff_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<std::ptrdiff_t>(kMixBlockFrames, frames - done));
+    float *block = stereo + 2 * done;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       try {
-        mixBlock(stereo + 2 * done, n);
+        mixBlock(block, n);
       } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
-        std::fill(stereo + 2 * done, stereo + 2 * (done + n), 0.0f);
+        std::fill(block, block + 2 * n, 0.0f);
       }
       clock_.mixed(n);
     }
@@ -124,14 +134,17 @@ void Mixer::mixFloat(float *stereo, int frames) {
   }
 }
 
+// The float block is the caller's own, on its stack: two threads may mix at once.
 void Mixer::mixS16(std::int16_t *stereo, int frames) {
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kMixBlockFrames, frames - done);
-    mixFloat(block_.data(), n);
+  std::array<float, kMixBlockFrames * 2> block;
+  for (std::ptrdiff_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<std::ptrdiff_t>(kMixBlockFrames, frames - done));
+    mixFloat(block.data(), n);
+    std::int16_t *out = stereo + 2 * done;
     // Scaled by 32768 so 16-bit sources come out bit for bit; +1.0 clips to 32767.
     for (int i = 0; i < 2 * n; ++i) {
-      const long sample = std::lrint(block_[static_cast<std::size_t>(i)] * 32768.0f);
-      stereo[2 * done + i] = static_cast<std::int16_t>(std::clamp(sample, -32768L, 32767L));
+      const long sample = std::lrint(block[static_cast<std::size_t>(i)] * 32768.0f);
+      out[i] = static_cast<std::int16_t>(std::clamp(sample, -32768L, 32767L));
     }
     done += n;
   }
@@ -139,6 +152,7 @@ void Mixer::mixS16(std::int16_t *stereo, int frames) {
 
 // Sum, then clip once; what is kept for the spectrum is what is heard.
 void Mixer::mixBlock(float *stereo, int frames) {
+  heardAtMix = heardFrame();
   std::fill(stereo, stereo + 2 * frames, 0.0f);
   for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
   const std::int64_t heardFrom = clock_.mixedFrames();

@@ -65,7 +65,8 @@ class Mixer {
   // Guards the players' lists and every player's playing state.
   std::mutex &mutex() { return mutex_; }
 
-  // Mixing thread only. Fills `frames` interleaved stereo frames.
+  // Fills `frames` interleaved stereo frames. One thread at a time: the output's
+  // own, or the one its own lock lets in.
   void mixFloat(float *stereo, int frames);
   void mixS16(std::int16_t *stereo, int frames);
 
@@ -99,7 +100,7 @@ class Mixer {
   // stays the one heard now.
   void stopModule(ModulePlayer &module);
   // The frame whose position a call reports: inside a callback, that of its
-  // note; elsewhere the one heard now.
+  // note; elsewhere the last one heard.
   std::int64_t positionFrame() const;
   // Gives the player its handle, never given before.
   ModulePlayer *addModule(std::unique_ptr<ModulePlayer> module);
@@ -153,12 +154,15 @@ class Mixer {
   std::array<float, kSpectrumWindow> history_{};
   std::size_t historyPos_ = 0;
   std::vector<float> scratch_;  // one module's block before it is summed
-  std::array<float, kMixBlockFrames * 2> block_{};
 };
 
 // Inside an instrument callback on this thread: the output frame at which its
 // note is heard; -1 elsewhere.
 std::int64_t callbackHeardFrame();
+
+// While this thread mixes (or starts a module): the frame the listener had reached
+// when it began. What was mixed for before it is heard, and need not be kept.
+std::int64_t heardWhenMixing();
 
 // Handles are numbers from a count that never repeats, not the players'
 // addresses: a freed handle stays stale when the allocator gives its memory to

@@ -17,6 +17,12 @@ std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
   // The head decides, so a large file of another kind is never read whole.
   const std::vector<std::uint8_t> head = readHead(file, openmpt::probe_file_header_get_recommended_size());
   const std::uint64_t size = fileSize(file);
+  // Before the probe, which refuses an XM of more channels than libopenmpt plays as no
+  // module at all: past the limits is a bad file of a kind the library reads.
+  if (!xmShape(head.data(), head.size()).withinLimits) {
+    error = FSOUND_ERR_FILE_BAD;
+    return nullptr;
+  }
   if (head.empty() || openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, head.data(), head.size(),
                                                  size) == openmpt::probe_file_header_result_failure) {
     error = FSOUND_ERR_FILE_FORMAT;

@@ -2,6 +2,7 @@
 // ahead of the listener: a stream's time heard is read from here.
 #pragma once
 
+#include "mixer.h"
 #include "recent_ring.h"
 
 #include <cstdint>
@@ -17,7 +18,12 @@ class PlayTimeline {
 
   void clear() { blocks_.clear(); }
   bool empty() const { return blocks_.empty(); }
-  void push(const Block &block) { blocks_.push(block); }
+  // Blocks arrive in frame order. A block goes once the one after it is heard.
+  void push(const Block &block) {
+    const std::int64_t heard = heardWhenMixing();
+    while (blocks_.size() > 1 && blocks_[1].outStart <= heard) blocks_.dropOldest();
+    blocks_.push(block);
+  }
   // The file position heard at output frame `frame`. Caller checks !empty().
   double fileAt(std::int64_t frame) const {
     std::size_t i = blocks_.size() - 1;
@@ -30,7 +36,7 @@ class PlayTimeline {
   }
 
  private:
-  // 256 blocks: over a second mixed ahead of the listener.
+  // 256 blocks, over a second at 44.1 kHz mixed ahead, fit without growing.
   RecentRing<Block, 256> blocks_;
 };
 

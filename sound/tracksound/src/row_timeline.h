@@ -2,6 +2,7 @@
 // the position heard at any frame is the last row begun at or before it.
 #pragma once
 
+#include "mixer.h"
 #include "recent_ring.h"
 
 #include <cstdint>
@@ -23,8 +24,12 @@ class RowTimeline {
     starts_.clear();
     starts_.push({std::numeric_limits<std::int64_t>::min(), order, row});
   }
-  // Rows arrive in frame order. When full, the oldest row goes: it is long heard.
-  void push(const RowStart &start) { starts_.push(start); }
+  // Rows arrive in frame order. A row goes once the one after it is heard.
+  void push(const RowStart &start) {
+    const std::int64_t heard = heardWhenMixing();
+    while (starts_.size() > 1 && starts_[1].frame <= heard) starts_.dropOldest();
+    starts_.push(start);
+  }
   void dropAfter(std::int64_t frame) {
     while (starts_.size() > 1 && starts_[starts_.size() - 1].frame > frame) starts_.dropNewest();
   }
@@ -35,7 +40,7 @@ class RowTimeline {
   }
 
  private:
-  // Rows of 10 ms over a second mixed ahead still fit.
+  // Rows of 10 ms over a second mixed ahead fit without growing.
   RecentRing<RowStart, 128> starts_;
 };
 

@@ -258,5 +258,53 @@ TEST_F(HeardThroughSdl, MovesSmoothlyNeverBackwardsAndBehindWhatWasWritten) {
   EXPECT_GT(seen.size(), 100u);
 }
 
+// Far more mixed ahead than a second: a measured latency up to the largest allowed, with
+// the disk driver writing many times faster than real time. fast.xm's rows are 20 ms each,
+// ramp.wav lasts 3 s; neither may be reported ahead of the frame heard.
+struct Ahead {
+  int rate;
+  const char *latencyMs;
+};
+
+void PrintTo(const Ahead &a, std::ostream *os) { *os << a.rate << " Hz, " << a.latencyMs << " ms"; }
+
+class FarAhead : public HeardThroughSdl, public ::testing::WithParamInterface<Ahead> {};
+
+TEST_P(FarAhead, NothingIsReportedEarly) {
+  const int rate = GetParam().rate;
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  setenv("TRACKSOUND_LATENCY_MS", GetParam().latencyMs, 1);
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_SDL));
+  const bool started = FSOUND_Init(rate, 32, 0);
+  unsetenv("TRACKSOUND_LATENCY_MS");
+  ASSERT_TRUE(started) << FSOUND_GetError();
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("fast.xm").c_str());
+  FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture("ramp.wav").c_str(), FSOUND_NORMAL, 0, 0);
+  ASSERT_NE(mod, nullptr);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(FMUSIC_PlaySong(mod));
+  ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
+  const long long rowFrames = rate / 50;
+  const auto started_at = Clock::now();
+  long long heard = 0;
+  while (heard < 4LL * rate) {
+    ASSERT_LT(secondsSince(started_at), 60.0) << "the listener got stuck at " << heard;
+    const int order = FMUSIC_GetOrder(mod);
+    const int row = FMUSIC_GetRow(mod);
+    const int ms = FSOUND_Stream_GetTime(stream);
+    heard = TRACKSOUND_GetHeardFrame();
+    // Read before the frame heard, they may lag it, never lead it (a row by more than a frame).
+    ASSERT_LE(order * 64LL + row, (heard + 1) / rowFrames) << "row " << order << ":" << row << " at frame " << heard;
+    ASSERT_LE(ms, heard * 1000 / rate) << "stream time at frame " << heard;
+    sleepSeconds(0.001);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, FarAhead,
+                         ::testing::Values(Ahead{kRate, "5000"}, Ahead{kRate, "10000"}, Ahead{192000, "400"}),
+                         [](const auto &info) {
+                           return std::to_string(info.param.rate) + "Hz" + info.param.latencyMs + "ms";
+                         });
+
 }  // namespace
 }  // namespace tracksound_test

@@ -1,9 +1,11 @@
 // The position heard, against the song itself: libopenmpt read one frame at a
 // time tells exactly on which frame each row starts.
+#include "decoder.h"
 #include "mixer.h"
 #include "module_loader.h"
 #include "module_player.h"
 #include "position_at.h"
+#include "stream_player.h"
 #include "test_support.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -326,16 +328,24 @@ TEST_F(ManualLibrary, StreamTimeIsTheTimeHeardNotDecoded) {
 }
 
 // The mixer under a stand-in output that says its listener is `latency` frames
-// behind what was mixed.
-class StandInOutput : public ::testing::TestWithParam<std::int64_t> {};
+// behind what was mixed: up to the longest TRACKSOUND_LATENCY_MS allows, with rows
+// of 20 ms in fast.xm, hundreds of rows are mixed ahead.
+struct SongLatency {
+  const char *song;
+  std::int64_t latency;
+};
+
+void PrintTo(const SongLatency &s, std::ostream *os) { *os << s.song << " " << s.latency << " frames behind"; }
+
+class StandInOutput : public ::testing::TestWithParam<SongLatency> {};
 
 TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
-  const std::int64_t latency = GetParam();
-  const SongTruth truth(fixture("tempo_changes.xm"), 0);
+  const std::int64_t latency = GetParam().latency;
+  const SongTruth truth(fixture(GetParam().song), 0);
   tracksound::Mixer mixer;
   mixer.setRate(kRate);
   int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo_changes.xm").c_str(), error);
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
   ASSERT_NE(loaded, nullptr) << error;
   tracksound::ModulePlayer *player = nullptr;
   {
@@ -361,12 +371,12 @@ TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
 
 // Between the frame heard and the last one mixed, every frame's row is known ahead, to the frame.
 TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
-  const std::int64_t latency = GetParam();
-  const SongTruth truth(fixture("tempo_changes.xm"), 0);
+  const std::int64_t latency = GetParam().latency;
+  const SongTruth truth(fixture(GetParam().song), 0);
   tracksound::Mixer mixer;
   mixer.setRate(kRate);
   int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo_changes.xm").c_str(), error);
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
   ASSERT_NE(loaded, nullptr) << error;
   tracksound::ModulePlayer *player = nullptr;
   {
@@ -394,7 +404,67 @@ TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
   mixer.removeModule(player, lock);
 }
 
-INSTANTIATE_TEST_SUITE_P(Latencies, StandInOutput, ::testing::Values(0, 1000, 2 * 1024 + 441, 44100));
+INSTANTIATE_TEST_SUITE_P(Latencies, StandInOutput,
+                         ::testing::Values(SongLatency{"tempo_changes.xm", 0}, SongLatency{"tempo_changes.xm", 1000},
+                                           SongLatency{"tempo_changes.xm", 2 * 1024 + 441},
+                                           SongLatency{"tempo_changes.xm", 44100}, SongLatency{"fast.xm", 3 * 44100},
+                                           SongLatency{"fast.xm", 5 * 44100}, SongLatency{"fast.xm", 10 * 44100}),
+                         [](const auto &info) {
+                           return std::string(info.param.song[0] == 'f' ? "Fast" : "TempoChanges") +
+                                  std::to_string(info.param.latency);
+                         });
+
+// A stream under the same stand-in, at the device's rate and latency: ramp.wav (3 s at
+// 44.1 kHz), its decoder waited for so that no frame is skipped.
+struct StreamLatency {
+  int rate;
+  int latencyMs;
+};
+
+void PrintTo(const StreamLatency &s, std::ostream *os) { *os << s.rate << " Hz, " << s.latencyMs << " ms behind"; }
+
+class StandInStreamOutput : public ::testing::TestWithParam<StreamLatency> {};
+
+TEST_P(StandInStreamOutput, ReportsTheTimeItsListenerHears) {
+  const int rate = GetParam().rate;
+  const std::int64_t latency = static_cast<std::int64_t>(GetParam().latencyMs) * rate / 1000;
+  tracksound::Mixer mixer;
+  mixer.setRate(rate, tracksound::Mixer::Listener::OnDemand);
+  int error = 0;
+  std::unique_ptr<tracksound::Decoder> decoder = tracksound::openDecoder(fixture("ramp.wav").c_str(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  tracksound::StreamPlayer *stream = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    stream = mixer.addStream(std::make_unique<tracksound::StreamPlayer>(std::move(decoder), true));
+    stream->startPlaying(0);
+  }
+  constexpr double kLengthMs = 3000.0;
+  const auto length = static_cast<std::int64_t>(kLengthMs / 1000 * rate);
+  std::vector<float> block(2 * 1000);
+  for (std::int64_t mixed = 1000; mixed < length + latency + 10000; mixed += 1000) {
+    mixer.mixFloat(block.data(), 1000);
+    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
+    ASSERT_EQ(mixer.heardFrame(), heard);
+    const double heardMs = std::min(static_cast<double>(heard) * 1000 / rate, kLengthMs);
+    const int reported = stream->timeMs(heard);
+    ASSERT_LE(reported, heardMs) << "mixed " << mixed << ", heard " << heard << ": never early";
+    // Behind by less than a millisecond and a file frame, both rounded down.
+    ASSERT_GT(reported, heardMs - 1 - 1000.0 / kRate) << "mixed " << mixed << ", heard " << heard;
+  }
+  std::unique_ptr<tracksound::StreamPlayer> closed;
+  std::lock_guard<std::mutex> lock(mixer.mutex());
+  closed = mixer.removeStream(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, StandInStreamOutput,
+                         ::testing::Values(StreamLatency{44100, 2000}, StreamLatency{44100, 10000},
+                                           StreamLatency{192000, 400}, StreamLatency{192000, 10000}),
+                         [](const auto &info) {
+                           return std::to_string(info.param.rate) + "Hz" + std::to_string(info.param.latencyMs) + "ms";
+                         });
 
 // A listener held at frame 0 by a clock that does not run, as the silent output's is while
 // it mixes ahead: stopping or moving a song drops every note mixed after it, and with

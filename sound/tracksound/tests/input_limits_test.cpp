@@ -53,6 +53,34 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, OversizedSong,
                                            Refused{"patterns", "bomb_patterns.xm", FSOUND_ERR_FILE_BAD}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+struct ChannelCount {
+  int channels;
+  int code;  // 0: loads and plays
+};
+
+void PrintTo(const ChannelCount &c, std::ostream *os) { *os << c.channels << " channels"; }
+
+class ChannelLimit : public SilentLibrary, public ::testing::WithParamInterface<ChannelCount> {};
+
+// The limit the header states (127) is the one that holds: a song at it plays, one past
+// it is refused as beyond the limits, not as a file the library cannot read.
+TEST_P(ChannelLimit, AsStated) {
+  const std::string name = "channels_" + std::to_string(GetParam().channels) + ".xm";
+  FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture(name).c_str());
+  if (GetParam().code == 0) {
+    ASSERT_NE(mod, nullptr) << FSOUND_GetError();
+    EXPECT_TRUE(FMUSIC_PlaySong(mod));
+  } else {
+    EXPECT_EQ(mod, nullptr);
+    EXPECT_EQ(FSOUND_GetError(), GetParam().code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracksound, ChannelLimit,
+                         ::testing::Values(ChannelCount{127, 0}, ChannelCount{128, FSOUND_ERR_FILE_BAD},
+                                           ChannelCount{129, FSOUND_ERR_FILE_BAD}),
+                         [](const auto &info) { return std::to_string(info.param.channels); });
+
 // A real song followed by more bytes than FMUSIC_MAX_FILE_BYTES allows, as a sparse
 // file: refused from its size, unread.
 TEST(OversizedSongFile, FailsWithOutOfMemoryUnread) {

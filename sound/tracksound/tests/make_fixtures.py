@@ -127,6 +127,18 @@ def short_rows_song():
     return song
 
 
+def fast_song():
+    """10 orders of 64-row patterns at speed 2, 250 BPM: 20 ms a row, 12.8 s in all."""
+    song = xm.Song(name="fast", channels=1, tempo=2, bpm=250)
+    song.add_instrument(tone_instrument())
+    for p in range(10):
+        pattern = xm.Pattern(rows=64, channels=1)
+        pattern.set(0, 0, note=xm.note("C-4") + p, instrument=1)
+        song.add_pattern(pattern)
+    song.order = list(range(10))
+    return song
+
+
 def steady_song():
     """A note held forever at constant level, for reading the output's volume."""
     song = xm.Song(name="steady", channels=1, tempo=6, bpm=125)
@@ -177,6 +189,7 @@ def main(out):
     for name, song in repeating_songs().items():
         song.write(j(f"{name}.xm"))
     short_rows_song().write(j("short_rows.xm"))
+    fast_song().write(j("fast.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
@@ -216,6 +229,10 @@ def main(out):
     header_bomb_xm(j("bomb_patterns.xm"), 32, 4000, 1024)
     # Right at the pattern cell limit: loads, and takes about 100 MB while it lives.
     header_bomb_xm(j("at_limits.xm"), 16, 1024, 1024)
+
+    # At the channel limit, and past it: one empty pattern each.
+    for channels in (127, 128, 129):
+        header_bomb_xm(j(f"channels_{channels}.xm"), channels, 1, 4)
 
     # As many channels as libsndfile reads: 16 MB for each decoded block.
     write_wav(j("channels_1024.wav"), np.zeros(1024 * 200), channels=1024)
