@@ -17,6 +17,8 @@ packages=(
   clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/)
   clang-format  # scripts/check-format.sh (CI)
   criticalmass-data tecnoballz-data sound-theme-freedesktop  # real XM, MOD and Ogg files for the sound library tests
+  libpulse-dev  # the sound library's sound-server output
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus  # private sound servers in its tests
 )
 
 missing=()

@@ -228,8 +228,9 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
     for (int i = 0; i < tracksound::kSpectrumWindow; ++i) {
       const std::int64_t frame = heard - tracksound::kSpectrumWindow + i;
       const float expected =
-          frame < 0 ? 0.0f
-                    : 0.5f * (stereo[2 * static_cast<std::size_t>(frame)] + stereo[2 * static_cast<std::size_t>(frame) + 1]);
+          frame < 0
+              ? 0.0f
+              : 0.5f * (stereo[2 * static_cast<std::size_t>(frame)] + stereo[2 * static_cast<std::size_t>(frame) + 1]);
       ASSERT_EQ(window[static_cast<std::size_t>(i)], expected) << "heard " << heard << ", sample " << i;
     }
     if (heard == 0) {
