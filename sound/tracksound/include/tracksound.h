@@ -16,7 +16,9 @@
  * Fork: the child starts with the library closed (FSOUND_Init starts it
  * afresh; the parent's handles are stale there). What the parent had open is
  * left unfreed in the child, whose copies of the library's threads do not run;
- * the parent's SDL audio device cannot be opened again in the child.
+ * the parent's SDL audio device cannot be opened again in the child, nor the
+ * sound server once the parent has used it (libpulse refuses a forked child):
+ * there the default output is SDL's device.
  *
  * Heard: positions and times (FMUSIC_GetOrder, FMUSIC_GetRow,
  * FSOUND_Stream_GetTime, TRACKSOUND_GetHeardFrame, the callback frame) and the
@@ -27,10 +29,10 @@
  *   Server output (PulseAudio, or PipeWire's pulse server): the frame the server
  *   says it plays now (the stream's time, from its timing reports, between them
  *   by the clock), whatever its buffering, its set-up or PULSE_LATENCY_MSEC; the
- *   server is asked to hold 150 ms. A server that dies, or asks for nothing for
- *   1.5 s, is left: the output carries on as the silent one would, its clock
+ *   server is asked to hold 150 ms. A server that dies, or says nothing for
+ *   3 s, is left: the output carries on as the silent one would, its clock
  *   starting at the frame heard last, until FSOUND_Close, which never waits on
- *   the server.
+ *   the server. No error code: positions and callbacks go on as before.
  *   SDL output: frames handed to SDL, less what SDL 1.2 and the device still
  *   hold, which SDL does not tell: four buffers of the size SDL granted for its
  *   pulse driver (which asks the server for four), two elsewhere (the one just

@@ -32,8 +32,9 @@ constexpr int kRequestMs = 20;
 constexpr int kTimingMs = 20;
 // How long connecting may take before the server counts as absent.
 constexpr auto kConnectDeadline = std::chrono::seconds(2);
-// No request for frames this long while playing: the server stalled.
-constexpr auto kStallDeadline = std::chrono::milliseconds(1500);
+// No word from the server this long (neither a request for frames nor a timing report): it
+// stalled. Longer than a fresh sink may hold the first frames before it plays them (up to 2 s).
+constexpr auto kStallDeadline = std::chrono::seconds(3);
 // After the server is gone, mixing runs this far ahead of the clock (as the silent output does).
 constexpr double kLeadSeconds = 0.1;
 
@@ -115,7 +116,7 @@ class PulseOutput final : public Output {
     // position heard comes from the server's timing, whatever it granted.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     mixer_.setRate(rate_);
-    lastRequest_ = Clock::now().time_since_epoch().count();
+    lastWord_ = Clock::now().time_since_epoch().count();
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
     return waitLocked([this] {
              const pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -127,7 +128,11 @@ class PulseOutput final : public Output {
   static void contextState(pa_context *, void *self) { static_cast<PulseOutput *>(self)->checkAlive(); }
   static void streamState(pa_stream *, void *self) { static_cast<PulseOutput *>(self)->checkAlive(); }
   static void writable(pa_stream *, std::size_t bytes, void *self) { static_cast<PulseOutput *>(self)->write(bytes); }
-  static void timingUpdated(pa_stream *, void *self) { static_cast<PulseOutput *>(self)->anchor(); }
+  static void timingUpdated(pa_stream *, void *self) {
+    auto *output = static_cast<PulseOutput *>(self);
+    output->lastWord_ = Clock::now().time_since_epoch().count();
+    output->anchor();
+  }
   static void underflowed(pa_stream *, void *self) { static_cast<PulseOutput *>(self)->underflows_.fetch_add(1); }
 
   // On the loop's thread: a server that went away wakes the watchdog at once.
@@ -144,7 +149,7 @@ class PulseOutput final : public Output {
 
   // On the loop's thread, as the server asks for frames: mixed straight into its memory.
   void write(std::size_t bytes) {
-    lastRequest_ = Clock::now().time_since_epoch().count();
+    lastWord_ = Clock::now().time_since_epoch().count();
     while (bytes >= 4) {
       void *data = nullptr;
       std::size_t granted = bytes;
@@ -200,7 +205,7 @@ class PulseOutput final : public Output {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
       wake_.wait_for(lock, std::chrono::milliseconds(100));
-      const Clock::duration sinceRequest = Clock::now().time_since_epoch() - Clock::duration(lastRequest_.load());
+      const Clock::duration sinceRequest = Clock::now().time_since_epoch() - Clock::duration(lastWord_.load());
       if (!quit_ && (failed_ || sinceRequest > kStallDeadline)) break;
     }
     if (quit_) return;
@@ -283,7 +288,7 @@ class PulseOutput final : public Output {
   std::int64_t written_ = 0;  // the loop thread's, as are the two below
   bool timingAsked_ = false;
   Clock::time_point lastTiming_{};
-  std::atomic<Clock::rep> lastRequest_{0};
+  std::atomic<Clock::rep> lastWord_{0};
   std::atomic<long> underflows_{0};
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -28,7 +28,7 @@ TEST_P(LostServer, LeavesTheClockRunningAndNeverHangs) {
         if (mod == nullptr || !FMUSIC_PlaySong(mod)) return 4;
         sleepSeconds(0.5);
         running.signal(sig);
-        sleepSeconds(2.0);  // past the deadline for a server that asks for nothing
+        sleepSeconds(3.5);  // past the deadline for a server that says nothing
         const double start = steadySeconds();
         const long long before = TRACKSOUND_GetHeardFrame();
         sleepSeconds(0.5);
@@ -42,7 +42,7 @@ TEST_P(LostServer, LeavesTheClockRunningAndNeverHangs) {
         running.signal(SIGCONT);
         return 0;
       },
-      20);
+      30);
   EXPECT_EQ(failure, "") << "2: no server, 3: no output, 4: no song, 5: the heard clock stopped, 6: close waited";
 }
 

@@ -139,8 +139,8 @@ class PrivateServer {
       path.copy(addr.sun_path, sizeof addr.sun_path - 1);
       const bool answered = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
       close(fd);
-      // A playback stream that connects within about a second of PulseAudio's start is
-      // asked for one buffer and never again (seen with 16.1 on a null sink): let it settle.
+      // A fresh null sink has rendered silence up to its whole latency ahead (seen up to
+      // 400 ms with 16.1), which the first stream waits behind before it is heard: let it settle.
       if (answered && (pipeWire_ || log().find("Daemon startup complete") != std::string::npos)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return "";
