@@ -19,19 +19,32 @@
  * Fork: the child starts with the library closed (FSOUND_Init starts it
  * afresh; the parent's handles are stale there). What the parent had open is
  * left unfreed in the child, whose copies of the library's threads do not run;
- * the parent's SDL audio device cannot be opened again in the child.
+ * the parent's SDL audio device cannot be opened again in the child, nor the
+ * sound server once the parent has used it (libpulse refuses a forked child):
+ * there the default output is SDL's device.
  *
  * Heard: positions and times (FMUSIC_GetOrder, FMUSIC_GetRow,
- * FSOUND_Stream_GetTime) are those of the output frame being heard now, not of
- * the last one mixed: the row of the last frame heard, found to the frame where
- * the song's tempo tells when the next row is due (always in MOD and XM files),
- * and within a mixing block of 256 frames otherwise; never early, however far
- * ahead of the listener the output mixes.
+ * FSOUND_Stream_GetTime, TRACKSOUND_GetHeardFrame, the callback frame) and the
+ * spectrum are those of the output frame being heard now, not of the last one
+ * mixed: the row of the last frame heard, found to the frame where the song's
+ * tempo tells when the next row is due (always in MOD and XM files), and within
+ * a mixing block of 256 frames otherwise; never early, however far
+ * ahead of the listener the output mixes. Where the listener is:
+ *   Server output (PulseAudio, or PipeWire's pulse server): the frame the server
+ *   says it plays now (the stream's time, from its timing reports, between them
+ *   by the clock), whatever its buffering, its set-up or PULSE_LATENCY_MSEC; the
+ *   server is asked to hold 150 ms. A server that dies, or says nothing for
+ *   3 s, is left: the output carries on as the silent one would, its clock
+ *   starting at the frame heard last, until FSOUND_Close, which never waits on
+ *   the server. No error code: positions and callbacks go on as before.
  *   SDL output: frames handed to SDL, less what SDL 1.2 and the device still
- *   hold, estimated as two buffers of the size SDL granted (the one just filled
- *   and one in the device), less TRACKSOUND_LATENCY_MS from the environment (a
- *   latency the user measured, 0 to 10000), advanced by the clock since SDL last
- *   took a buffer.
+ *   hold, which SDL does not tell: four buffers of the size SDL granted for its
+ *   pulse driver (which asks the server for four), two elsewhere (the one just
+ *   filled and one in the device), advanced by the clock since SDL last took a
+ *   buffer.
+ *   Both: less TRACKSOUND_LATENCY_MS from the environment (a delay after the
+ *   output that only the user can measure, such as a wireless headset's; 0 to
+ *   10000).
  *   Silent output: the frame due by its clock since FSOUND_Init. It mixes 100 ms
  *   ahead, heard by nobody, so a song started or moved is heard from the moment
  *   the call returns.
@@ -61,13 +74,19 @@ typedef signed char FSOUND_BOOL;
 /* Called once per note triggered on an instrument (0-based number in `instrument`). */
 typedef void (*FMUSIC_CALLBACK)(FMUSIC_MODULE *mod, unsigned char instrument);
 
-/* Outputs for FSOUND_SetOutput. The default is the SDL audio device. */
+/* Outputs for FSOUND_SetOutput. The default is FSOUND_OUTPUT_SDL. */
 enum {
   FSOUND_OUTPUT_NOSOUND = 0, /* silent: mixed in real time, heard by nobody */
+  /* The sound server when one answers (not started for the call), else SDL's
+   * audio device; SDL's device alone when SDL_AUDIODRIVER names a driver.
+   * FSOUND_Init fails with 3 when neither opens. */
   FSOUND_OUTPUT_SDL = 1,
   /* This library's own: no device, no thread, no clock. Nothing moves until
    * TRACKSOUND_Render mixes it; callbacks then run on the rendering thread. */
-  TRACKSOUND_OUTPUT_MANUAL = 2
+  TRACKSOUND_OUTPUT_MANUAL = 2,
+  /* This library's own: the sound server only (PulseAudio, or PipeWire's pulse
+   * server; PULSE_SERVER tells which); FSOUND_Init fails with 3 when none answers. */
+  TRACKSOUND_OUTPUT_PULSE = 3
 };
 
 /* Stream mode bits for FSOUND_Stream_Open. */
@@ -128,7 +147,7 @@ void FSOUND_Update(void);
 /* Spectrum of the mix */
 FSOUND_DSPUNIT *FSOUND_DSP_GetFFTUnit(void);
 FSOUND_BOOL FSOUND_DSP_SetActive(FSOUND_DSPUNIT *unit, FSOUND_BOOL active);
-/* 512 magnitudes of the last 1024 mixed mono samples; null when not initialised
+/* 512 magnitudes of the 1024 mono samples that end at the frame heard now; null when not initialised
  * or the FFT unit is off. The array stays valid until the next call. */
 float *FSOUND_DSP_GetSpectrum(void);
 

@@ -3,6 +3,8 @@
 #include "library.h"
 #include "tracksound.h"
 
+#include <cstdlib>
+
 using namespace tracksound;
 
 namespace {
@@ -11,6 +13,16 @@ constexpr float kVersion = 3.75f;
 constexpr int kMinRate = 4000;
 constexpr int kMaxRate = 192000;
 constexpr int kMaxChannels = 4096;
+
+// The default: the sound server when one answers, else SDL's device. A driver named
+// for SDL (SDL_AUDIODRIVER) is a choice of SDL's device, made by whoever runs the program.
+std::unique_ptr<Output> openDefaultOutput(Mixer &mixer, int rate) {
+  const char *sdlDriver = std::getenv("SDL_AUDIODRIVER");
+  if (sdlDriver == nullptr || *sdlDriver == '\0') {
+    if (std::unique_ptr<Output> server = openPulseOutput(mixer, rate)) return server;
+  }
+  return openSdlOutput(mixer, rate);
+}
 
 }  // namespace
 
@@ -24,7 +36,7 @@ FSOUND_BOOL FSOUND_SetOutput(int outputType) {
     std::unique_lock<std::mutex> lock(lib.lifecycle);
     if (!waitForClose(lib, lock) || lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
     if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL &&
-        outputType != TRACKSOUND_OUTPUT_MANUAL)
+        outputType != TRACKSOUND_OUTPUT_MANUAL && outputType != TRACKSOUND_OUTPUT_PULSE)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
     lib.outputType = outputType;
     return 1;
@@ -43,7 +55,8 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
     switch (lib.outputType) {
       case FSOUND_OUTPUT_NOSOUND: lib.output = openSilentOutput(lib.mixer, mixRate); break;
       case TRACKSOUND_OUTPUT_MANUAL: lib.output = openManualOutput(lib.mixer, mixRate); break;
-      default: lib.output = openSdlOutput(lib.mixer, mixRate); break;
+      case TRACKSOUND_OUTPUT_PULSE: lib.output = openPulseOutput(lib.mixer, mixRate); break;
+      default: lib.output = openDefaultOutput(lib.mixer, mixRate); break;
     }
     if (!lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
     std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());

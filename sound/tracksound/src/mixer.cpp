@@ -58,7 +58,7 @@ std::int64_t callbackHeardFrame() { return runningCallbackFrame; }
 
 std::int64_t heardWhenMixing() { return heardAtMix; }
 
-Mixer::Mixer() : scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
+Mixer::Mixer() : history_(kHistoryFrames), scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
 
 Mixer::~Mixer() = default;
 
@@ -160,11 +160,11 @@ void Mixer::mixBlock(float *stereo, int frames) {
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
   // The history wraps at most once per block: two straight runs, no test per frame.
   const auto total = static_cast<std::size_t>(frames);
-  const std::size_t first = std::min(total, history_.size() - historyPos_);
+  const auto pos = static_cast<std::size_t>(heardFrom) % kHistoryFrames;
+  const std::size_t first = std::min(total, kHistoryFrames - pos);
   float *history = history_.data();
-  for (std::size_t i = 0; i < first; ++i) history[historyPos_ + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  for (std::size_t i = 0; i < first; ++i) history[pos + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
   for (std::size_t i = first; i < total; ++i) history[i - first] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
-  historyPos_ = (historyPos_ + total) % history_.size();
 }
 
 // One callback at a time, the lock released around each call so the callback
@@ -249,7 +249,7 @@ void Mixer::takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
   streams_.clear();
   triggers_.clear();
   nextTrigger_ = 0;
-  history_.fill(0.0f);
+  std::fill(history_.begin(), history_.end(), 0.0f);
   clock_.reset();
 }
 
@@ -259,8 +259,12 @@ void Mixer::afterFork() {
 }
 
 void Mixer::copyHistory(float *out) const {
-  const std::size_t n = history_.size();
-  for (std::size_t i = 0; i < n; ++i) out[i] = history_[(historyPos_ + i) % n];
+  const std::int64_t end = heardFrame();
+  const std::int64_t oldestKept = mixedFrames() - static_cast<std::int64_t>(kHistoryFrames);
+  for (int i = 0; i < kSpectrumWindow; ++i) {
+    const std::int64_t frame = end - kSpectrumWindow + i;
+    out[i] = frame < 0 || frame < oldestKept ? 0.0f : history_[static_cast<std::size_t>(frame) % kHistoryFrames];
+  }
 }
 
 }  // namespace tracksound

@@ -23,6 +23,9 @@ class StreamPlayer;
 // Frames per mixing block: short enough that no module row passes unseen.
 constexpr int kMixBlockFrames = 256;
 constexpr int kSpectrumWindow = 1024;
+// Mono samples kept for the spectrum: enough to reach the frame heard behind
+// any output's buffering (three seconds at 44.1 kHz).
+constexpr std::size_t kHistoryFrames = std::size_t{1} << 17;
 
 struct InstrumentTrigger {
   ModulePlayer *module;
@@ -130,7 +133,8 @@ class Mixer {
   // mixing thread was running. Caller holds mutex().
   void afterFork();
 
-  // The last kSpectrumWindow mixed mono samples, oldest first.
+  // The kSpectrumWindow mono samples that end at the frame heard now, oldest
+  // first; silence for what was never mixed or is no longer kept. Caller holds mutex().
   void copyHistory(float *out) const;
 
  private:
@@ -151,8 +155,7 @@ class Mixer {
   std::vector<InstrumentTrigger> triggers_;  // collected by the last block
   std::size_t nextTrigger_ = 0;
   ModulePlayer *runningCallbackOf_ = nullptr;
-  std::array<float, kSpectrumWindow> history_{};
-  std::size_t historyPos_ = 0;
+  std::vector<float> history_;  // mixed frame f at f % kHistoryFrames
   std::vector<float> scratch_;  // one module's block before it is summed
 };
 

@@ -1,9 +1,11 @@
-// The default output: SDL 1.2's audio device, which pulls blocks on its own thread.
-// What is heard lags what was handed over by what SDL and the device still hold:
+// SDL 1.2's audio device, which pulls blocks on its own thread: the default output
+// where no sound server answers. What is heard lags what was handed over by what
+// SDL and the device still hold, which SDL does not tell; it depends on the driver:
 // the buffer just filled, which SDL is about to write, and about one more in the
-// device (SDL 1.2 asks drivers for two periods of the granted size), plus a
-// latency the user measured, in TRACKSOUND_LATENCY_MS. Between buffers the
-// listener moves on with the clock, for at most one buffer.
+// device (SDL 1.2 asks most drivers for two periods of the granted size), but four
+// for its pulse driver (which asks the server to hold four buffers of the granted
+// size), plus a latency the user measured, in TRACKSOUND_LATENCY_MS. Between
+// buffers the listener moves on with the clock, for at most one buffer.
 #include "mixer.h"
 #include "output.h"
 
@@ -11,23 +13,21 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 
 namespace tracksound {
 namespace {
 
 constexpr Uint16 kDeviceBufferFrames = 1024;
 constexpr int kBuffersHeld = 2;
-constexpr long kMaxLatencyMs = 10000;
+constexpr int kPulseDriverBuffersHeld = 4;
 
-// Milliseconds from the environment; 0 when unset or not a number in range.
-long measuredLatencyMs() {
-  const char *text = std::getenv("TRACKSOUND_LATENCY_MS");
-  if (text == nullptr || *text == '\0') return 0;
-  char *end = nullptr;
-  const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > kMaxLatencyMs) return 0;
-  return ms;
+// Buffers of the granted size between SDL's callback and the listener, by driver.
+int buffersHeld() {
+  char name[32] = {};
+  if (SDL_AudioDriverName(name, sizeof name) != nullptr && std::strcmp(name, "pulse") == 0)
+    return kPulseDriverBuffersHeld;
+  return kBuffersHeld;
 }
 
 class SdlOutput final : public Output {
@@ -55,8 +55,8 @@ class SdlOutput final : public Output {
     if (obtained.format != AUDIO_S16SYS || obtained.channels != 2) return false;
     // A device at another rate gets mixed at its rate rather than resampled twice.
     rate_ = obtained.freq;
-    held_ = kBuffersHeld * static_cast<std::int64_t>(obtained.samples) +
-            static_cast<std::int64_t>(measuredLatencyMs()) * rate_ / 1000;
+    held_ = buffersHeld() * static_cast<std::int64_t>(obtained.samples) +
+            static_cast<std::int64_t>(userLatencyMs()) * rate_ / 1000;
     mixer_.setRate(rate_);  // the listener hears nothing until the first buffer is handed over
     SDL_PauseAudio(0);
     return true;

@@ -6,6 +6,7 @@
 #include "module_player.h"
 #include "position_at.h"
 #include "stream_player.h"
+#include "spectrum.h"
 #include "test_support.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -521,6 +522,55 @@ TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
 
 INSTANTIATE_TEST_SUITE_P(StopOrMove, LeftFromACallback, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "Move" : "Stop"); });
+
+// The spectrum is of what the listener hears: the 1024 samples ending at the
+// heard frame, not the last ones mixed ahead of it.
+TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
+  tracksound::Mixer mixer;
+  mixer.setRate(kRate);
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo.xm").c_str(), error);
+  ASSERT_NE(loaded, nullptr) << error;
+  tracksound::ModulePlayer *player = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mixer.mutex());
+    player = mixer.addModule(std::move(loaded));
+    player->play();
+    mixer.startModule(*player);
+  }
+  // The song's first note sounds from its first frame on.
+  constexpr int kMixed = 40000;
+  std::vector<float> stereo(2 * kMixed);
+  mixer.mixFloat(stereo.data(), kMixed);
+  const auto loudest = [](const std::vector<float> &window) {
+    std::vector<float> magnitudes(tracksound::kSpectrumBins);
+    tracksound::computeSpectrum(window.data(), magnitudes.data());
+    return *std::max_element(magnitudes.begin(), magnitudes.end());
+  };
+  std::vector<float> window(tracksound::kSpectrumWindow);
+  for (const std::int64_t heard : {std::int64_t{0}, std::int64_t{600}, std::int64_t{10000}, std::int64_t{kMixed}}) {
+    mixer.anchorHeard(heard, tracksound::HeardClock::Clock::now(), false, 0);
+    {
+      std::lock_guard<std::mutex> lock(mixer.mutex());
+      mixer.copyHistory(window.data());
+    }
+    for (int i = 0; i < tracksound::kSpectrumWindow; ++i) {
+      const std::int64_t frame = heard - tracksound::kSpectrumWindow + i;
+      const float expected =
+          frame < 0
+              ? 0.0f
+              : 0.5f * (stereo[2 * static_cast<std::size_t>(frame)] + stereo[2 * static_cast<std::size_t>(frame) + 1]);
+      ASSERT_EQ(window[static_cast<std::size_t>(i)], expected) << "heard " << heard << ", sample " << i;
+    }
+    if (heard == 0) {
+      EXPECT_EQ(loudest(window), 0.0f) << "the note mixed ahead is not heard yet";
+    } else if (heard >= tracksound::kSpectrumWindow) {
+      EXPECT_GT(loudest(window), 0.05f) << "the note heard shows";
+    }
+  }
+  std::unique_lock<std::mutex> lock(mixer.mutex());
+  mixer.removeModule(player, lock);
+}
 
 TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
   using Clock = tracksound::HeardClock::Clock;

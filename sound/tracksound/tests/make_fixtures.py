@@ -150,6 +150,21 @@ def steady_song():
     return song
 
 
+def click_song():
+    """A click at the start of every row (speed 3, 125 BPM: 60 ms a row), 4 orders of 16
+    rows, silence between: where each row starts is findable in a recording of it."""
+    song = xm.Song(name="clicks", channels=1, tempo=3, bpm=125)
+    burst = np.full(32, 30000, dtype=np.int16)
+    song.add_instrument(xm.Instrument(samples=[xm.Sample(burst)]))
+    for _ in range(4):
+        pattern = xm.Pattern(rows=16, channels=1)
+        for row in range(16):
+            pattern.set(row, 0, note=xm.note("C-5"), instrument=1)
+        song.add_pattern(pattern)
+    song.order = [0, 1, 2, 3]
+    return song
+
+
 def header_bomb_xm(path, channels, patterns, rows):
     """An XM file of a few kilobytes whose header asks for patterns x rows x channels
     empty cells: what a loader would allocate before reading a single note."""
@@ -190,6 +205,7 @@ def main(out):
         song.write(j(f"{name}.xm"))
     short_rows_song().write(j("short_rows.xm"))
     fast_song().write(j("fast.xm"))
+    click_song().write(j("clicks.xm"))
 
     # A full-scale sine centred on a spectrum bin; its length is not round.
     t = np.arange(TONE_FRAMES) / RATE
@@ -198,6 +214,12 @@ def main(out):
     run("oggenc", "--quiet", "-o", j("tone.ogg"), j("tone.wav"))
     run("lame", "--quiet", "-b", "128", j("tone.wav"), j("tone.mp3"))
     run("sox", j("tone.wav"), "-r", "32000", j("tone32k.wav"))
+
+    # A click at the start of every 100 ms, for finding the stream time heard in a recording.
+    clicks = np.zeros(4 * RATE)
+    for start in range(0, len(clicks), RATE // 10):
+        clicks[start:start + 32] = 30000
+    write_wav(j("clicks.wav"), clicks)
 
     # Every sample tells its own index: 1000 + index mod 30000, never 0.
     ramp = 1000 + np.arange(RAMP_FRAMES) % 30000
