@@ -5,8 +5,8 @@
 #include "module_loader.h"
 #include "module_player.h"
 #include "position_at.h"
-#include "stream_player.h"
 #include "spectrum.h"
+#include "stream_player.h"
 #include "test_support.h"
 
 #include <libopenmpt/libopenmpt.hpp>
