@@ -169,7 +169,7 @@ def best_lag(reference, heard, expected, search):
     return low + best, float(normalised[best])
 
 
-def measure_run(demo, shim, capture, song, accents, display, server, folder, busy):
+def measure_run(demo, shim, capture, song, accents, display, server, folder, busy, output):
     raw, timing_path, swaps = folder / "monitor.raw", folder / "monitor.timing", folder / "swaps.log"
     for path in (raw, timing_path, swaps):
         path.unlink(missing_ok=True)
@@ -178,8 +178,11 @@ def measure_run(demo, shim, capture, song, accents, display, server, folder, bus
     try:
         time.sleep(0.5)
         with busy_processes(busy), open(folder / "demo.out", "w+") as out:
-            demo_env = dict(client_env, DISPLAY=display, SDL_AUDIODRIVER="pulse", LD_PRELOAD=str(shim),
-                            BEAT_SWAP_LOG=str(swaps))
+            demo_env = dict(client_env, DISPLAY=display, LD_PRELOAD=str(shim), BEAT_SWAP_LOG=str(swaps))
+            # A named SDL driver makes the library use SDL's device; unset, it talks to the server itself.
+            demo_env.pop("SDL_AUDIODRIVER", None)
+            if output == "sdl":
+                demo_env["SDL_AUDIODRIVER"] = "pulse"
             shown = subprocess.Popen([str(demo)], cwd=ROOT, env=demo_env, stdout=out, stderr=subprocess.STDOUT)
             deadline = time.monotonic() + 120
             while shown.poll() is None and "FPS =" not in out_text(out) and time.monotonic() < deadline:
@@ -286,6 +289,8 @@ def main():
     parser.add_argument("--busy", type=int, nargs="+", default=[0, 2], help="busy processes beside it, per set")
     parser.add_argument("--verbose", action="store_true", help="each accent's figures")
     parser.add_argument("--keep", type=Path, help="a folder to keep each run's recordings in")
+    parser.add_argument("--output", choices=["server", "sdl"], default="server",
+                        help="the library's own server output (default), or SDL's pulse driver")
     args = parser.parse_args()
     global VERBOSE, KEEP
     VERBOSE = args.verbose
@@ -305,7 +310,7 @@ def main():
             for run in range(args.runs):
                 for demo in demos:
                     deltas, missed, slips, unheard, fps = measure_run(demo, shim, capture, song, accents, display,
-                                                                      server, Path(folder), busy)
+                                                                      server, Path(folder), busy, args.output)
                     loads.append(os.getloadavg()[0])
                     d, m, s, u = totals[demo]
                     totals[demo] = (d + deltas, m + missed, s + slips, u + unheard)
