@@ -1,11 +1,15 @@
 // The sound server's output through private servers: the choice of the default
-// output, and a server that dies or stalls mid-song. (How closely the positions
-// follow what is heard is measured in bench/server_heard_bench.cpp.)
+// output, a server that dies or stalls mid-song, and the positions reported against
+// what the server's listener hears (bench/server_heard_bench.cpp has the figures).
 #include "child_process.h"
+#include "heard_measure.h"
 #include "sound_server.h"
 #include "test_support.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
 
 namespace tracksound_test {
 namespace {
@@ -101,6 +105,76 @@ TEST(DefaultOutput, IsTheServerUnlessAnSdlDriverIsNamed) {
   FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
   unsetenv("PULSE_SERVER");
 }
+
+// Each row (or 100 ms of stream) is reported changing within a few milliseconds of the
+// moment its click is heard in the null sink's monitor. The median and the middle eight
+// tenths' mean must fall within the case's window (a wrong estimate of the buffering
+// shows there, however noisy the machine); their spread within the case's bound. Only
+// changes placed before the first underrun the server reported count, and a run with
+// an underrun or too few changes placed is measured again, twice at most, the run with
+// the most changes counted: the machine starving the server or this thread says
+// nothing of the library.
+constexpr int kMinRowChanges = 30;     // of clicks.xm's 64 rows
+constexpr int kMinStreamChanges = 25;  // of clicks.wav's 39 steps of 100 ms
+constexpr int kAttempts = 3;
+
+struct HeardParam {
+  const char *name;
+  HeardCase what;
+  double earliestMs, latestMs;  // window for reported less heard
+  double spreadMs;              // bound on the middle eight tenths' standard deviation
+};
+
+void PrintTo(const HeardParam &param, std::ostream *out) { *out << param.name; }
+
+class HeardThroughServer : public ::testing::TestWithParam<HeardParam> {};
+
+TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
+  const HeardParam &param = GetParam();
+  static const double lag = rowClickLag();
+  const std::size_t enough = param.what.rows ? kMinRowChanges : kMinStreamChanges;
+  std::vector<double> best;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const HeardRun run = measureHeard(param.what, lag);
+    if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0)
+      GTEST_SKIP() << "PipeWire cannot run here: " << run.problem;
+    ASSERT_EQ(run.problem, "");
+    const HeardFigures all = heardFigures(run.offsetsMs);
+    const HeardFigures f = heardFigures(run.beforeUnderrunMs);
+    std::printf(
+        "%s, run %d: %zu changes (%zu before an underrun), median %+.2f ms, mean %+.2f ms (trimmed %+.2f), "
+        "sd %.2f ms (trimmed %.2f), worst %.2f ms; all changes: median %+.2f ms, worst %.2f ms; underruns "
+        "%ld, close %.3f s\n",
+        param.name, attempt, all.count, f.count, f.median, f.mean, f.trimmedMean, f.sd, f.trimmedSd, f.worst,
+        all.median, all.worst, run.underruns, run.closeSeconds);
+    EXPECT_LT(run.closeSeconds, kCloseDeadline);
+    if (run.beforeUnderrunMs.size() > best.size()) best = run.beforeUnderrunMs;
+    if (run.underruns <= 0 && run.beforeUnderrunMs.size() >= enough) break;
+  }
+  const HeardFigures f = heardFigures(best);
+  ASSERT_GE(f.count, enough) << "changes placed before an underrun";
+  for (const double bias : {f.median, f.trimmedMean}) {
+    EXPECT_GE(bias, param.earliestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+    EXPECT_LE(bias, param.latestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+  }
+  EXPECT_LE(f.trimmedSd, param.spreadMs) << "spread of reported less heard (ms), middle eight tenths";
+}
+
+// PulseAudio's default set-up, a stream asking for 100 ms and the stream time: within
+// 3 ms. PipeWire's pulse server: each run comes out with an offset of its own, between
+// -7 and +2 ms in the runs measured, steady within the run; whether the library's or
+// the recorder's view of its timing is the one off is not settled, so the window is
+// wider, still too narrow for 20 ms counted wrong either way. SDL's pulse driver tells
+// nothing of what the server holds: the SDL output counts the four buffers SDL asks
+// for, which came out 7.5 to 10 ms late, so its window is -3 to +14 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HeardThroughServer,
+    ::testing::Values(HeardParam{"PulseRows", {ServerKind::PulseAudio, nullptr, true, false}, -3, 3, 2},
+                      HeardParam{"Pulse100Rows", {ServerKind::PulseAudio, "100", true, false}, -3, 3, 2},
+                      HeardParam{"PulseStreamTime", {ServerKind::PulseAudio, nullptr, false, false}, -3, 3, 2},
+                      HeardParam{"PipeWireRows", {ServerKind::PipeWire, nullptr, true, false}, -10, 8, 8},
+                      HeardParam{"SdlPulseRows", {ServerKind::PulseAudio, nullptr, true, true}, -3, 14, 4}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tracksound_test

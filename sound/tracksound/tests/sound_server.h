@@ -114,7 +114,11 @@ class PrivateServer {
   std::string startPipeWire() {
     const std::string conf = dir_ + "/config/pipewire/pipewire.conf.d";
     std::system(("mkdir -p '" + conf + "' '" + dir_ + "/config/pipewire/pipewire-pulse.conf.d'").c_str());
+    // The graph at the sink's rate, so nothing is resampled on the way: at PipeWire's own
+    // 48 kHz the positions measured came out about 10 ms early.
     std::ofstream(conf + "/heard.conf")
+        << "context.properties = { default.clock.rate = " << kRate << " default.clock.allowed-rates = [ " << kRate
+        << " ] }\n"
         << "context.objects = [\n"
         << "  { factory = adapter args = { factory.name = support.null-audio-sink\n"
         << "      node.name = heard media.class = Audio/Sink audio.position = [ FL FR ]\n"
@@ -207,6 +211,14 @@ class MonitorRecorder {
     loop_ = nullptr;
   }
 
+  // While recording: a copy of the left channel so far.
+  std::vector<float> samplesSoFar() {
+    if (loop_ == nullptr) return samples_;
+    pa_threaded_mainloop_lock(loop_);
+    std::vector<float> copy = samples_;
+    pa_threaded_mainloop_unlock(loop_);
+    return copy;
+  }
   // After stop(): the left channel, and the steady clock's time (s) at which frame `f` was heard.
   const std::vector<float> &samples() const { return samples_; }
   double heardAt(double f) const {
