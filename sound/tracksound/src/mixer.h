@@ -20,7 +20,8 @@ namespace tracksound {
 class ModulePlayer;
 class StreamPlayer;
 
-// Frames per mixing block: short enough that no module row passes unseen.
+// Frames per mixing block: how long the lock is held at a time and how often callbacks run.
+// Rows are found inside a block (players stop at each row's end), not by it.
 constexpr int kMixBlockFrames = 256;
 constexpr int kSpectrumWindow = 1024;
 // Mono samples kept for the spectrum: enough to reach the frame heard behind
