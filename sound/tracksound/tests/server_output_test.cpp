@@ -81,22 +81,30 @@ TEST(DefaultOutput, IsTheServerUnlessAnSdlDriverIsNamed) {
   setenv("PULSE_SERVER", running.address().c_str(), 1);
   MonitorRecorder recorder(running.address());
   ASSERT_TRUE(recorder.ready());
+  // Each turn plays until 10 clicks (rows of 60 ms) reach the sink, or for kListen seconds:
+  // a fresh null sink, or a slow build, may hold the first ones for a while.
+  constexpr double kListen = 10.0;
+  constexpr std::size_t kEnough = 10;
+  std::size_t heardBefore = 0;
   for (const bool sdlNamed : {false, true}) {
     if (sdlNamed) setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_SDL));
     ASSERT_TRUE(FSOUND_Init(kRate, 32, 0)) << FSOUND_GetError();
     FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("clicks.xm").c_str());
     ASSERT_TRUE(FMUSIC_PlaySong(mod));
-    sleepSeconds(1.5);  // the server's null sink may hold some 400 ms before the first click
+    const double deadline = steadySeconds() + (sdlNamed ? 1.5 : kListen);
+    while (steadySeconds() < deadline && clickStarts(recorder.samplesSoFar(), 441).size() < heardBefore + kEnough)
+      sleepSeconds(0.1);
     FSOUND_Close();
     unsetenv("SDL_AUDIODRIVER");
-    if (!sdlNamed) sleepSeconds(0.2);
+    if (!sdlNamed) {
+      sleepSeconds(0.3);  // what the server still held
+      heardBefore = clickStarts(recorder.samplesSoFar(), 441).size();
+      EXPECT_GE(heardBefore, kEnough) << "the default output played through the server";
+    }
   }
   recorder.stop();
-  const std::vector<std::int64_t> clicks = clickStarts(recorder.samples(), 441);
-  // 1.5 s of rows of 60 ms: about 25 clicks each time the server is played through.
-  EXPECT_GE(clicks.size(), 10u) << "the default output played through the server";
-  EXPECT_LT(clicks.size(), 30u) << "the SDL driver named was not the server";
+  EXPECT_EQ(clickStarts(recorder.samples(), 441).size(), heardBefore) << "the SDL driver named was not the server";
 
   setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
   ASSERT_TRUE(FSOUND_SetOutput(TRACKSOUND_OUTPUT_PULSE));
@@ -130,6 +138,9 @@ void PrintTo(const HeardParam &param, std::ostream *out) { *out << param.name; }
 class HeardThroughServer : public ::testing::TestWithParam<HeardParam> {};
 
 TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer slows the mixing thread several-fold: milliseconds are measured in the plain build";
+#endif
   const HeardParam &param = GetParam();
   static const double lag = rowClickLag();
   const std::size_t enough = param.what.rows ? kMinRowChanges : kMinStreamChanges;
