@@ -203,4 +203,6 @@ def test_random_calls_from_python_threads_while_songs_and_streams_play(tmp_path)
     assert faults == 0, f"seed {seed}"
     assert calls > 0 and events > 0
     assert (files, tasks) == (0, 0), "files or threads left behind"
-    assert growth < 24 * 2**20, f"resident memory grew by {growth} bytes"
+    # ASan keeps freed memory in quarantine, so there growth is the churn; its leak check covers leaks.
+    if not os.environ.get("REDHILL_SANITIZER_PRELOAD"):
+        assert growth < 24 * 2**20, f"resident memory grew by {growth} bytes"
