@@ -16,10 +16,10 @@ packages=(
   fonts-dejavu-core
   clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/)
   clang-format  # scripts/check-format.sh (CI)
-  pulseaudio pulseaudio-utils libpulse-dev  # bench/av_sync_bench.py: a private sound server and its monitor
   criticalmass-data tecnoballz-data sound-theme-freedesktop  # real XM, MOD and Ogg files for the sound library tests
   libpulse-dev  # the sound library's sound-server output
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus  # private sound servers in its tests
+  # private sound servers in its tests and in bench/ (the av-sync and server benchmarks)
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 )
 
 missing=()
