@@ -32,12 +32,12 @@ int main(int argc, char **argv) {
   action.sa_handler = stop;
   sigaction(SIGTERM, &action, NULL);
   sigaction(SIGINT, &action, NULL);
-  const pa_sample_spec spec = {PA_SAMPLE_S16LE, RATE, CHANNELS};
+  const pa_sample_spec format = {PA_SAMPLE_S16LE, RATE, CHANNELS};
   const pa_buffer_attr attr = {(uint32_t)-1, (uint32_t)-1, (uint32_t)-1, (uint32_t)-1,
                                READ_FRAMES * CHANNELS * sizeof(short)};
   int error = 0;
   pa_simple *source =
-      pa_simple_new(NULL, "monitor_capture", PA_STREAM_RECORD, argv[1], "bench", &spec, NULL, &attr, &error);
+      pa_simple_new(NULL, "monitor_capture", PA_STREAM_RECORD, argv[1], "bench", &format, NULL, &attr, &error);
   if (source == NULL) {
     fprintf(stderr, "monitor_capture: %s\n", pa_strerror(error));
     return 1;

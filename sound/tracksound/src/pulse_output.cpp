@@ -96,15 +96,15 @@ class PulseOutput final : public Output {
   }
 
   bool openStream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), 2};
-    stream_ = pa_stream_new(context_, "music", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), 2};
+    stream_ = pa_stream_new(context_, "music", &format, nullptr);
     if (stream_ == nullptr) return false;
     pa_stream_set_state_callback(stream_, &PulseOutput::streamState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::writable, this);
     pa_stream_set_latency_update_callback(stream_, &PulseOutput::timingUpdated, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::underflowed, this);
     const auto bytes = [&](int ms) {
-      return static_cast<std::uint32_t>(pa_usec_to_bytes(ms * PA_USEC_PER_MSEC, &spec));
+      return static_cast<std::uint32_t>(pa_usec_to_bytes(ms * PA_USEC_PER_MSEC, &format));
     };
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);

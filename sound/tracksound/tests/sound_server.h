@@ -177,12 +177,12 @@ class MonitorRecorder {
            steadySeconds() < deadline)
       unlockedPause();
     if (pa_context_get_state(context_) == PA_CONTEXT_READY) {
-      const pa_sample_spec spec{PA_SAMPLE_S16NE, PrivateServer::kRate, 2};
-      stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+      const pa_sample_spec format{PA_SAMPLE_S16NE, PrivateServer::kRate, 2};
+      stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
       pa_stream_set_read_callback(stream_, &MonitorRecorder::readable, this);
       pa_buffer_attr attr{};
       attr.maxlength = static_cast<std::uint32_t>(-1);
-      attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &spec));
+      attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &format));
       const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                         PA_STREAM_ADJUST_LATENCY);
       if (pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attr, flags) == 0) {
