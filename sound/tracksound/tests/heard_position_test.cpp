@@ -338,71 +338,62 @@ struct SongLatency {
 
 void PrintTo(const SongLatency &s, std::ostream *os) { *os << s.song << " " << s.latency << " frames behind"; }
 
-class StandInOutput : public ::testing::TestWithParam<SongLatency> {};
+class StandInOutput : public ::testing::TestWithParam<SongLatency> {
+ protected:
+  // Plays the song to its end in blocks of 1000 frames, the listener `latency` frames behind,
+  // and after each block calls `look(player, mixed, heard)` under the mixer's lock.
+  template <typename Look>
+  void playBehind(const SongTruth &truth, Look &&look) {
+    const std::int64_t latency = GetParam().latency;
+    mixer_.setRate(kRate);
+    int error = 0;
+    std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
+    ASSERT_NE(loaded, nullptr) << error;
+    tracksound::ModulePlayer *player = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mixer_.mutex());
+      player = mixer_.addModule(std::move(loaded));
+      player->play();
+      mixer_.startModule(*player);
+    }
+    std::vector<float> block(2 * 1000);
+    for (std::int64_t mixed = 1000; mixed < truth.frames() && !HasFatalFailure(); mixed += 1000) {
+      mixer_.mixFloat(block.data(), 1000);
+      mixer_.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
+      std::lock_guard<std::mutex> lock(mixer_.mutex());
+      look(*player, mixed, std::max<std::int64_t>(mixed - latency, 0));
+    }
+    std::unique_lock<std::mutex> lock(mixer_.mutex());
+    mixer_.removeModule(player, lock);
+  }
+
+  tracksound::Mixer mixer_;
+};
 
 TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
-  const std::int64_t latency = GetParam().latency;
   const SongTruth truth(fixture(GetParam().song), 0);
-  tracksound::Mixer mixer;
-  mixer.setRate(kRate);
-  int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
-  ASSERT_NE(loaded, nullptr) << error;
-  tracksound::ModulePlayer *player = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
-    player = mixer.addModule(std::move(loaded));
-    player->play();
-    mixer.startModule(*player);
-  }
-  std::vector<float> block(2 * 1000);
-  for (std::int64_t mixed = 1000; mixed < truth.frames(); mixed += 1000) {
-    mixer.mixFloat(block.data(), 1000);
-    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
-    std::lock_guard<std::mutex> lock(mixer.mutex());
-    const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
-    ASSERT_EQ(mixer.heardFrame(), heard);
-    const std::int64_t at = mixer.positionFrame();
-    const Position reported{player->order(at), player->row(at)};
+  playBehind(truth, [&](tracksound::ModulePlayer &player, std::int64_t mixed, std::int64_t heard) {
+    ASSERT_EQ(mixer_.heardFrame(), heard);
+    const std::int64_t at = mixer_.positionFrame();
+    const Position reported{player.order(at), player.row(at)};
     ASSERT_TRUE(truth.allows(heard, reported)) << "mixed " << mixed << ", heard " << heard << ": " << reported;
-  }
-  std::unique_lock<std::mutex> lock(mixer.mutex());
-  mixer.removeModule(player, lock);
+  });
 }
 
 // Between the frame heard and the last one mixed, every frame's row is known ahead, to the frame.
 TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
   const std::int64_t latency = GetParam().latency;
   const SongTruth truth(fixture(GetParam().song), 0);
-  tracksound::Mixer mixer;
-  mixer.setRate(kRate);
-  int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
-  ASSERT_NE(loaded, nullptr) << error;
-  tracksound::ModulePlayer *player = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
-    player = mixer.addModule(std::move(loaded));
-    player->play();
-    mixer.startModule(*player);
-  }
-  std::vector<float> block(2 * 1000);
-  for (std::int64_t mixed = 1000; mixed < truth.frames(); mixed += 1000) {
-    mixer.mixFloat(block.data(), 1000);
-    mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
-    std::lock_guard<std::mutex> lock(mixer.mutex());
-    const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
+  playBehind(truth, [&](tracksound::ModulePlayer &player, std::int64_t mixed, std::int64_t heard) {
     for (const std::int64_t ahead : {-700L, 0L, 1L, 333L, latency / 2, latency - 1, latency, latency + 5000}) {
       Position reported{-2, -2};
-      tracksound::positionAt(mixer, *player, heard + ahead, reported.order, reported.row);
+      tracksound::positionAt(mixer_, player, heard + ahead, reported.order, reported.row);
       // The frame's own row; past the mix, the row of the last frame mixed.
       const std::int64_t known = std::min(std::max(heard + ahead, heard), mixed - 1);
       ASSERT_EQ(reported, truth.at(known))
           << "mixed " << mixed << ", heard " << heard << ", asked for " << heard + ahead;
     }
-  }
-  std::unique_lock<std::mutex> lock(mixer.mutex());
-  mixer.removeModule(player, lock);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, StandInOutput,
