@@ -11,11 +11,14 @@
 #include "tracksound.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tracksound_test {
@@ -27,6 +30,21 @@ constexpr int kStreamClicks = 39;
 constexpr int kClickQuietFrames = 441;
 // Changes reported this long before the server told of an underrun count as under it.
 constexpr double kUnderrunMarginSeconds = 0.2;
+
+// After a stall, the server needs this long to be playing steadily again.
+constexpr double kSettleSeconds = 0.5;
+
+// Callbacks carry no user data: the one stall a run asks for, and when it ended.
+inline std::atomic<int> stallMs{0};
+inline std::atomic<double> stallEnded{0};
+
+inline void stallOnce(FMUSIC_MODULE *, unsigned char) {
+  if (TRACKSOUND_GetCallbackFrame() < kClickRowFrames * 16) return;
+  const int ms = stallMs.exchange(0);
+  if (ms == 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  stallEnded = steadySeconds();
+}
 
 inline std::string clickFixture(const char *name) { return std::string(TRACKSOUND_FIXTURE_DIR) + "/" + name; }
 
@@ -55,12 +73,17 @@ struct HeardCase {
   const char *latencyMsec = nullptr;  // PULSE_LATENCY_MSEC for the library's stream, or null
   bool rows = true;                   // clicks.xm's rows, else clicks.wav's stream time
   bool sdl = false;                   // SDL's pulse driver instead of the library's server output
+  // Rows only: the mixing thread held this long (an instrument callback that does not
+  // return) once the song is mixed to a quarter, longer than the server holds: an underrun.
+  int stallMs = 0;
 };
 
 struct HeardRun {
   // Reported less heard, one per change placed (negative: early); in `beforeUnderrunMs`
   // only those placed before the first underrun the server reported.
   std::vector<double> offsetsMs, beforeUnderrunMs;
+  // With a stall: those placed from kSettleSeconds after the stall ended.
+  std::vector<double> afterStallMs;
   long underruns = -1;      // as the server reported them to the library; -1 where unknown
   double closeSeconds = 0;  // how long FSOUND_Close took
   std::string problem;      // empty when the run measured
@@ -98,6 +121,9 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
   if (c.rows) {
     mod = FMUSIC_LoadSong(clickFixture("clicks.xm").c_str());
     FMUSIC_SetLooping(mod, 0);
+    stallMs = c.stallMs;
+    stallEnded = 0;
+    if (c.stallMs > 0) FMUSIC_SetInstCallback(mod, &stallOnce, 0);
     FMUSIC_PlaySong(mod);
     changes = kClickSongRows;
   } else {
@@ -154,6 +180,7 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     run.offsetsMs.push_back(1000 * (when - heard));
     // The server tells of an underrun once it has played out what it held.
     if (when < firstUnderrun - kUnderrunMarginSeconds) run.beforeUnderrunMs.push_back(1000 * (when - heard));
+    if (stallEnded > 0 && when > stallEnded + kSettleSeconds) run.afterStallMs.push_back(1000 * (when - heard));
   }
   return run;
 }

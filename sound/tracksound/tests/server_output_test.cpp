@@ -125,6 +125,7 @@ TEST(DefaultOutput, IsTheServerUnlessAnSdlDriverIsNamed) {
 constexpr int kMinRowChanges = 30;     // of clicks.xm's 64 rows
 constexpr int kMinStreamChanges = 25;  // of clicks.wav's 39 steps of 100 ms
 constexpr int kAttempts = 3;
+constexpr std::size_t kMinChangesAfterStall = 15;  // of the rows left once the stall has settled
 
 struct HeardParam {
   const char *name;
@@ -186,6 +187,48 @@ INSTANTIATE_TEST_SUITE_P(
                       HeardParam{"PulseStreamTime", {ServerKind::PulseAudio, nullptr, false, false}, -3, 3, 2},
                       HeardParam{"PipeWireRows", {ServerKind::PipeWire, nullptr, true, false}, -25, 25, 30},
                       HeardParam{"SdlPulseRows", {ServerKind::PulseAudio, nullptr, true, true}, -3, 14, 4}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// After an underrun the server plays on from where it stopped: the positions reported
+// must follow it there. The mixing thread is held once, well past what the server holds,
+// and the rows from half a second after it are judged as the rows of a run without one.
+class HeardAfterUnderrun : public ::testing::TestWithParam<HeardParam> {};
+
+TEST_P(HeardAfterUnderrun, ReportedWithinMillisecondsOfHeardAgain) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer slows the mixing thread several-fold: milliseconds are measured in the plain build";
+#endif
+  const HeardParam &param = GetParam();
+  static const double lag = rowClickLag();
+  const HeardRun run = measureHeard(param.what, lag);
+  if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0)
+    GTEST_SKIP() << "PipeWire cannot run here: " << run.problem;
+  ASSERT_EQ(run.problem, "");
+  const HeardFigures f = heardFigures(run.afterStallMs);
+  std::printf(
+      "%s: %zu changes after the stall, median %+.2f ms, mean %+.2f ms (trimmed %+.2f), sd %.2f ms "
+      "(trimmed %.2f), worst %.2f ms; underruns %ld, close %.3f s\n",
+      param.name, f.count, f.median, f.mean, f.trimmedMean, f.sd, f.trimmedSd, f.worst, run.underruns,
+      run.closeSeconds);
+  EXPECT_GT(run.underruns, 0) << "the stall starved the server";
+  EXPECT_LT(run.closeSeconds, kCloseDeadline);
+  ASSERT_GE(f.count, kMinChangesAfterStall) << "changes placed after the stall";
+  for (const double bias : {f.median, f.trimmedMean}) {
+    EXPECT_GE(bias, param.earliestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+    EXPECT_LE(bias, param.latestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+  }
+  EXPECT_LE(f.trimmedSd, param.spreadMs) << "spread of reported less heard (ms), middle eight tenths";
+}
+
+// Stalls just past what the server holds and well past it, at both latencies. PipeWire
+// keeps its window of a run without a stall (see above): what is judged is that the
+// positions do not drift by the stall.
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HeardAfterUnderrun,
+    ::testing::Values(HeardParam{"PulseLongStall", {ServerKind::PulseAudio, nullptr, true, false, 400}, -3, 3, 2},
+                      HeardParam{"PulseShortStall", {ServerKind::PulseAudio, nullptr, true, false, 160}, -3, 3, 2},
+                      HeardParam{"Pulse100ShortStall", {ServerKind::PulseAudio, "100", true, false, 110}, -3, 3, 2},
+                      HeardParam{"PipeWireLongStall", {ServerKind::PipeWire, nullptr, true, false, 400}, -25, 25, 30}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
