@@ -4,6 +4,7 @@
 // as long as a busy machine needs without the positions reported drifting from
 // what is heard. A server that dies or stalls is left behind after a deadline, and
 // the music goes on to nobody, on the clock, from the frame heard last.
+#include "leading_report.h"
 #include "mixer.h"
 #include "output.h"
 
@@ -133,7 +134,11 @@ class PulseOutput final : public Output {
     output->lastWord_ = Clock::now().time_since_epoch().count();
     output->anchor();
   }
-  static void underflowed(pa_stream *, void *self) { static_cast<PulseOutput *>(self)->underflows_.fetch_add(1); }
+  static void underflowed(pa_stream *, void *self) {
+    auto *output = static_cast<PulseOutput *>(self);
+    output->underflows_.fetch_add(1);
+    output->reports_.forget();
+  }
 
   // On the loop's thread: a server that went away wakes the watchdog at once.
   void checkAlive() {
@@ -185,9 +190,10 @@ class PulseOutput final : public Output {
 
   // As each timing report arrives: the frame the server plays now, worked out from the
   // report as libpulse works out a stream's time (what it has read, less what the sink
-  // still holds, plus the report's time in transit), the user's own delay on top. The
-  // clock moves it on only while the server says it plays: libpulse's own interpolation
-  // runs on while the stream waits to start, putting the listener ahead for a while.
+  // still holds, plus the report's time in transit), and believed as far as the reports
+  // just before it allow (leading_report.h), the user's own delay on top. The clock
+  // moves it on only while the server says it plays: libpulse's own interpolation runs
+  // on while the stream waits to start, putting the listener ahead for a while.
   void anchor() {
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr) return;
@@ -195,9 +201,13 @@ class PulseOutput final : public Output {
     const double heard =
         static_cast<double>(timing->read_index / 4) +
         (static_cast<double>(timing->transport_usec) - static_cast<double>(timing->sink_usec)) * usecToFrames;
-    const auto frame = static_cast<std::int64_t>(std::floor(heard));
-    mixer_.anchorHeard(frame - extraFrames_, Clock::now(), timing->playing != 0,
-                       std::max<std::int64_t>(written_ - frame, 0));
+    LeadingReport::Listener listener{static_cast<std::int64_t>(std::floor(heard)), Clock::now()};
+    if (timing->playing != 0)
+      listener = reports_.report(listener.frame, listener.when, rate_);
+    else
+      reports_.forget();
+    mixer_.anchorHeard(listener.frame - extraFrames_, listener.when, timing->playing != 0,
+                       std::max<std::int64_t>(written_ - listener.frame, 0));
   }
 
   void watch() {
@@ -285,7 +295,8 @@ class PulseOutput final : public Output {
   pa_context *context_ = nullptr;
   pa_stream *stream_ = nullptr;
   bool started_ = false;
-  std::int64_t written_ = 0;  // the loop thread's, as are the two below
+  std::int64_t written_ = 0;  // the loop thread's, as are the three below
+  LeadingReport reports_;
   bool timingAsked_ = false;
   Clock::time_point lastTiming_{};
   std::atomic<Clock::rep> lastWord_{0};

@@ -98,7 +98,8 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     return run;
   }
   setenv("PULSE_SERVER", running.address().c_str(), 1);
-  MonitorRecorder recorder(running.address());
+  MonitorRecorder recorder(running.address(),
+                           c.kind == ServerKind::PipeWire ? RecordTiming::Arrival : RecordTiming::StreamClock);
   if (!recorder.ready()) {
     unsetenv("PULSE_SERVER");
     run.problem = "no recording";

@@ -161,11 +161,21 @@ class PrivateServer {
   bool pipeWire_ = false;
 };
 
-// Records the server's default sink's monitor. Each frame recorded is placed in time
-// by the record stream's own clock: the stream's time is the frame heard now.
+// Records the server's default sink's monitor and places each frame recorded in time.
+// PulseAudio: by the record stream's own clock, whose time is the frame heard now.
+// PipeWire: by when the frames arrive. Its pulse server answers a timing request with
+// the figures of its last graph cycle stamped with the time of the answer, so each answer
+// is stale by up to a cycle and the stream's clock, smoothed from a few of them, came out
+// with an offset of its own each run (-0.2 to +8 ms against the arrivals). Its null sink
+// plays each cycle's frames as its monitor hands them on, so the earliest arrival of the
+// frames about a frame, less the frames before it, times it without asking the server.
+// About it, not over the whole run: now and then the graph moves on by 128 frames or
+// more (once by 100 ms) without a sound, and every frame after is heard that much later.
+enum class RecordTiming { StreamClock, Arrival };
+
 class MonitorRecorder {
  public:
-  explicit MonitorRecorder(const std::string &address) {
+  MonitorRecorder(const std::string &address, RecordTiming timing) : timing_(timing) {
     loop_ = pa_threaded_mainloop_new();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "monitor recorder");
     if (pa_context_connect(context_, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
@@ -222,12 +232,23 @@ class MonitorRecorder {
   // After stop(): the left channel, and the steady clock's time (s) at which frame `f` was heard.
   const std::vector<float> &samples() const { return samples_; }
   double heardAt(double f) const {
+    if (timing_ == RecordTiming::Arrival) return earliestArrivalAbout(f) + f / PrivateServer::kRate;
     std::vector<double> offsets = offsets_;
     std::nth_element(offsets.begin(), offsets.begin() + static_cast<long>(offsets.size() / 2), offsets.end());
     return offsets[offsets.size() / 2] + f / PrivateServer::kRate;
   }
 
  private:
+  // Frame f came with the first read that reached it; that read and those of the next
+  // quarter second bound from above when it was heard.
+  double earliestArrivalAbout(double f) const {
+    constexpr double kAbout = 0.25 * PrivateServer::kRate;
+    double earliest = 1e300;
+    for (const Arrival &a : arrivals_)
+      if (static_cast<double>(a.frames) > f && static_cast<double>(a.frames) <= f + kAbout)
+        earliest = std::min(earliest, a.origin);
+    return earliest;
+  }
   void unlockedPause() {
     pa_threaded_mainloop_unlock(loop_);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -245,15 +266,25 @@ class MonitorRecorder {
     }
     pa_usec_t now = 0;
     const double when = steadySeconds();
+    recorder->arrivals_.push_back(
+        {recorder->samples_.size(), when - static_cast<double>(recorder->samples_.size()) / PrivateServer::kRate});
+
     if (pa_stream_get_time(stream, &now) == 0 && now > 0)
       recorder->offsets_.push_back(when - static_cast<double>(now) / 1e6);
   }
 
+  const RecordTiming timing_;
   pa_threaded_mainloop *loop_ = nullptr;
   pa_context *context_ = nullptr;
   pa_stream *stream_ = nullptr;
   bool ready_ = false;
-  std::vector<float> samples_;   // the loop thread's until stop()
+  std::vector<float> samples_;  // the loop thread's until stop(), as are the two below
+  // At each read: the recording's length, and the steady time less that length.
+  struct Arrival {
+    std::size_t frames;
+    double origin;
+  };
+  std::vector<Arrival> arrivals_;
   std::vector<double> offsets_;  // steady time less stream time, at each read
 };
 
