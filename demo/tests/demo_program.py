@@ -4,15 +4,13 @@ should look like on screen and in its sound."""
 import os
 import subprocess
 import tempfile
-from pathlib import Path
 
 import numpy as np
 from PIL import Image
 
 from redhill_support.demo_process import AUDIO_CHANNELS, AUDIO_RATE
+from redhill_support.paths import BUILD_DIR, SOURCE_DIR
 
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
-BUILD_DIR = Path(os.environ.get("REDHILL_BUILD_DIR", SOURCE_DIR / "build"))
 DEMO = BUILD_DIR / "demo" / "demo"
 OLD_LIBRARY_DEMO = BUILD_DIR / "demo" / "demo_old_sound_library"
 SEND_CLOSE_REQUEST = BUILD_DIR / "demo" / "send_close_request"

@@ -2,17 +2,14 @@
 program against the library through pkg-config, start the demo. Every run gets a small,
 explicit environment (no PYTHONPATH, no LD_LIBRARY_PATH) and a folder outside the tree."""
 
-import os
 import re
 import subprocess
 from pathlib import Path
 
 from redhill_support.demo_process import DemoRun
 from redhill_support.display import private_display
-
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
-BUILD_DIR = Path(os.environ.get("REDHILL_BUILD_DIR", SOURCE_DIR / "build"))
-PYTHON = "/usr/bin/python3"
+from redhill_support.paths import BUILD_DIR, SOURCE_DIR
+from redhill_support.processes import PYTHON
 
 # Prints the modules' files, the sound library the process mapped, and how many notes the
 # song played on the silent output within ten seconds.

@@ -8,7 +8,8 @@ from pathlib import Path
 
 import pytest
 
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+from redhill_support.paths import SOURCE_DIR
+
 HERE = Path(__file__).resolve().parent
 
 # module: (folder of its stub, allowlist or None)

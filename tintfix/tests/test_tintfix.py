@@ -16,6 +16,7 @@ import pytest
 
 import _tintfix_kernels
 import tintfix
+from redhill_support.processes import run_python
 
 GUARD = 0xA5
 KERNELS = ["scalar", "avx2", "avx512"]
@@ -342,7 +343,7 @@ print("intact" if intact() else "changed")
 @pytest.mark.parametrize("kind", ["numpy objects", "memoryview of numpy objects", "ctypes objects",
                                   "ctypes string pointers"])
 def test_buffers_of_references_are_refused_and_left_intact(kind):
-    run = subprocess.run([sys.executable, "-c", REFERENCES_RUN, kind], capture_output=True, text=True, timeout=60)
+    run = run_python(REFERENCES_RUN, kind, timeout=60)
     assert run.returncode == 0, f"the child ended with {run.returncode}: {run.stderr}"
     assert run.stdout.splitlines() == [
         "refused: convert() needs a buffer of pixel data, and this '%s' holds object references or pointers"

@@ -9,7 +9,8 @@ import numpy as np
 import pytest
 from PIL import Image
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+from redhill_support.paths import SOURCE_DIR
+from redhill_support.processes import PYTHON
 FILES = {"data/tame.png": 512, "data/gabber.png": 512, "data/font_12x12.png": 256, "font_14x16.png": 256}
 
 # (file, character set, glyphs a row, cell width, cell height, step x, step y, origin x, origin y)
@@ -24,7 +25,7 @@ SPRITE_CORNER = (7, 75, 169, 240)  # x from, x to, y from, y to in logo pixels
 
 
 def pixels(relative):
-    with Image.open(os.path.join(ROOT, relative)) as img:
+    with Image.open(os.path.join(SOURCE_DIR, relative)) as img:
         return np.asarray(img.convert("RGB"))
 
 
@@ -33,7 +34,7 @@ def shows(picture):
 
 
 def png_header(relative):
-    with open(os.path.join(ROOT, relative), "rb") as f:
+    with open(os.path.join(SOURCE_DIR, relative), "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     length, kind = struct.unpack(">I4s", data[8:16])
@@ -48,7 +49,7 @@ def test_files_are_square_8_bit_rgb_without_alpha(relative, size):
     width, height, depth, colour, interlace, data = png_header(relative)
     assert (width, height, depth, colour, interlace) == (size, size, 8, 2, 0)
     assert b"tRNS" not in data, "no transparency chunk either"
-    with Image.open(os.path.join(ROOT, relative)) as img:
+    with Image.open(os.path.join(SOURCE_DIR, relative)) as img:
         assert img.mode == "RGB" and img.size == (size, size)
 
 
@@ -150,16 +151,16 @@ def test_logo_outside_the_screen_is_black():
 
 
 def test_generator_reproduces_the_committed_files(tmp_path):
-    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "make_images.py"), str(tmp_path)],
+    subprocess.run([PYTHON, os.path.join(SOURCE_DIR, "tools", "make_images.py"), str(tmp_path)],
                    check=True, timeout=300)
     for relative in FILES:
-        with open(os.path.join(ROOT, relative), "rb") as committed:
+        with open(os.path.join(SOURCE_DIR, relative), "rb") as committed:
             assert (tmp_path / relative).read_bytes() == committed.read(), relative
 
 
 def test_preview_lays_logo_and_sprite_where_the_demo_does(tmp_path):
     out = tmp_path / "frame.png"
-    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "make_preview.py"), str(out), "--time", "0"],
+    subprocess.run([PYTHON, os.path.join(SOURCE_DIR, "tools", "make_preview.py"), str(out), "--time", "0"],
                    check=True, timeout=300)
     frame = np.asarray(Image.open(out).convert("RGB"))
     assert frame.shape == (480, 640, 3)

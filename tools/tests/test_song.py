@@ -7,9 +7,11 @@ import numpy as np
 import pytest
 
 import xmreader
+from redhill_support.paths import SOURCE_DIR
+from redhill_support.processes import PYTHON
 
-TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-SONG = os.path.join(TOOLS, "..", "data", "plinkplon.xm")
+TOOLS = os.path.join(SOURCE_DIR, "tools")
+SONG = os.path.join(SOURCE_DIR, "data", "plinkplon.xm")
 ACCENTS = {"clap", "snare", "snap"}  # the instruments that mark the sprite's beat
 DEMO_START_ORDER = 1
 END_ORDER, END_ROW = 16, 31
@@ -120,7 +122,7 @@ def test_accent_rows_are_heard_as_hits(audio, song, order):
 
 def test_generator_reproduces_the_committed_file(tmp_path):
     out = tmp_path / "again.xm"
-    subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "make_song.py"), str(out)], check=True, timeout=300)
+    subprocess.run([PYTHON, os.path.join(TOOLS, "make_song.py"), str(out)], check=True, timeout=300)
     assert out.read_bytes() == open(SONG, "rb").read()
 
 

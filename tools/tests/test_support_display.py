@@ -7,8 +7,9 @@ import subprocess
 import pytest
 
 from redhill_support.display import DisplayError, private_display
+from redhill_support.processes import PYTHON
 
-LAUNCHER = ["/usr/bin/python3", "-m", "redhill_support.display"]
+LAUNCHER = [PYTHON, "-m", "redhill_support.display"]
 # Prints the display's name and its server's pid: the Xvfb started by the launcher, this
 # shell's parent.
 SHOW_SERVER = """echo "$DISPLAY"

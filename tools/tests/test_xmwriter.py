@@ -9,10 +9,11 @@ import numpy as np
 import pytest
 
 import xmreader
+from redhill_support.processes import PYTHON
 from redhill_support.xmwriter import (KEY_OFF, Instrument, Pattern, Sample, Song, main, note, synthesise,
                                       tuning_for_rate)
 
-XMWRITER = ["/usr/bin/python3", "-m", "redhill_support.xmwriter"]
+XMWRITER = [PYTHON, "-m", "redhill_support.xmwriter"]
 
 
 @pytest.mark.parametrize("name, number", [

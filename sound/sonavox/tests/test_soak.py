@@ -6,14 +6,12 @@ import os
 import re
 import subprocess
 import sys
-import wave
-from pathlib import Path
 
 import numpy as np
 
 from redhill_support import xmwriter
-
-SOURCE_DIR = Path(os.environ.get("REDHILL_SOURCE_DIR", Path(__file__).resolve().parents[3]))
+from redhill_support.audio_files import sine, write_wav
+from redhill_support.processes import run_python
 
 SECONDS = float(os.environ.get("SONAVOX_SOAK_SECONDS", "20"))
 
@@ -172,28 +170,16 @@ def write_song(path, orders):
     return str(path)
 
 
-def write_wav(path, seconds=2.5, rate=44100):
-    t = np.arange(round(seconds * rate)) / rate
-    with wave.open(str(path), "wb") as out:
-        out.setnchannels(2)
-        out.setsampwidth(2)
-        out.setframerate(rate)
-        pcm = np.round(0.3 * np.sin(2 * np.pi * 440.0 * t) * 32767).astype("<i2")
-        out.writeframes(np.repeat(pcm, 2).tobytes())
-    return str(path)
-
-
 def test_random_calls_from_python_threads_while_songs_and_streams_play(tmp_path):
     songs = [write_song(tmp_path / "eight.xm", 8), write_song(tmp_path / "three.xm", 3)]
-    wav = write_wav(tmp_path / "tone.wav")
+    # As long as STREAM_SECONDS in the script.
+    wav = write_wav(tmp_path / "tone.wav", np.repeat(sine(2.5, 440.0, amplitude=0.3), 2), channels=2)
     ogg = tmp_path / "tone.ogg"
     subprocess.run(["oggenc", "--quiet", "-o", str(ogg), wav], check=True)
-    result = subprocess.run(
-        ["/usr/bin/python3", "-c", SOAK_SCRIPT, *songs, wav, str(ogg), str(SECONDS),
-         str(int.from_bytes(os.urandom(4), "little"))],
-        capture_output=True, text=True, timeout=SECONDS + 300,
+    result = run_python(
+        SOAK_SCRIPT, *songs, wav, ogg, SECONDS, int.from_bytes(os.urandom(4), "little"), timeout=SECONDS + 300,
         # Few malloc arenas, so memory freed by short-lived threads is reused: what is left is growth.
-        env={**os.environ, "MALLOC_ARENA_MAX": "2"})
+        env={"MALLOC_ARENA_MAX": "2"})
     sys.stderr.write(result.stderr[-3000:])
     assert result.returncode == 0, result.stderr[-3000:]
     found = re.search(r"soak seed (\d+) calls (\d+) events (\d+) growth (-?\d+) "

@@ -10,11 +10,11 @@ import os
 import struct
 import subprocess
 import sys
-import wave
 
 import numpy as np
 
 from redhill_support import xmwriter as xm
+from redhill_support.audio_files import write_wav
 
 RATE = 44100
 # Bin 40 of a 1024-point transform at 44.1 kHz: the spectrum test's sine.
@@ -180,14 +180,6 @@ def piped(command, path, stdin=None):
     with open(path, "wb") as f:
         f.write(subprocess.run(command, input=stdin, check=True, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL).stdout)
-
-
-def write_wav(path, frames, channels=1, rate=RATE):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(channels)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(np.asarray(frames, dtype="<i2").tobytes())
 
 
 def run(*command):
