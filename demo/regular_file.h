@@ -1,4 +1,4 @@
-// Files the demo reads whatever a path names: only a regular file is opened, and nothing waits.
+// Opening a file named by a path the demo was given: a regular file only, never a wait on a FIFO.
 #pragma once
 
 #include <cstdint>
