@@ -1,6 +1,5 @@
 #include "backdrop.h"
 
-#include "demo_clock.h"
 #include "display.h"
 #include "screen_space.h"
 
@@ -86,5 +85,3 @@ void drawBackdropAt(double t) {
   for (int bar = 0; bar < kBarCount; ++bar) drawHorizontalBar(barTop(bar, t), bar + 1);
   endScreenSpace();
 }
-
-void drawBackdrop() { drawBackdropAt(demoTime()); }

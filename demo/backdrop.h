@@ -15,6 +15,5 @@ double barLineShade(int line);       // s of line 0..39
 void drawColumnSlice(double top, double centreX);
 void drawHorizontalBar(double top, int colourType);  // 1 red, 2 grey, 3 blue
 
-// The whole backdrop for time t; drawBackdrop() passes demoTime().
+// The whole backdrop for time t.
 void drawBackdropAt(double t);
-void drawBackdrop();

@@ -7,27 +7,12 @@ namespace {
 // The scale is the single-precision 0.001 widened, so times match the original tick arithmetic.
 constexpr double kSecondsPerTick = static_cast<double>(0.001f);
 
-double clockOrigin = 0.0;
-int stepsPerSecond = 0;  // 0: the real clock
-long steps = 0;
-
 double tickSeconds() { return static_cast<double>(SDL_GetTicks()) * kSecondsPerTick; }
 
 }  // namespace
 
-double demoTime() {
-  if (stepsPerSecond > 0) return static_cast<double>(steps) / stepsPerSecond;
-  return tickSeconds() - clockOrigin;
-}
+TickClock::TickClock() : origin_(tickSeconds()) {}
 
-void resetDemoTime() {
-  clockOrigin = tickSeconds();
-  steps = 0;
-}
+double TickClock::seconds() const { return tickSeconds() - origin_; }
 
-void useSteppedClock(int framesPerSecond) {
-  stepsPerSecond = framesPerSecond;
-  steps = 0;
-}
-
-void stepDemoClock() { ++steps; }
+double SteppedClock::seconds() const { return static_cast<double>(steps_) / stepsPerSecond_; }

@@ -1,11 +1,32 @@
-// The demo clock: seconds since the last reset, read from the windowing library's tick count,
-// or, for a recording, stepped by exactly one frame's time per pass.
+// The demo clock: seconds of demo time, read from the windowing library's tick count or, for a
+// recording, stepped by exactly one frame's time per pass.
 #pragma once
 
-// Reads the tick count anew on every call; 0 before the first reset counts from library start.
-double demoTime();
-void resetDemoTime();
+class DemoClock {
+ public:
+  virtual ~DemoClock() = default;
+  virtual double seconds() const = 0;
+};
 
-// From now on, demoTime() is the number of steps taken (none yet) over `framesPerSecond`.
-void useSteppedClock(int framesPerSecond);
-void stepDemoClock();
+// Seconds since it was made, read anew from the tick count on every call. Make it after the
+// windowing library has started.
+class TickClock : public DemoClock {
+ public:
+  TickClock();
+  double seconds() const override;
+
+ private:
+  double origin_;
+};
+
+// The number of steps taken (none at first) over `framesPerSecond`.
+class SteppedClock : public DemoClock {
+ public:
+  explicit SteppedClock(int framesPerSecond) : stepsPerSecond_(framesPerSecond) {}
+  double seconds() const override;
+  void step() { ++steps_; }
+
+ private:
+  int stepsPerSecond_;
+  long steps_ = 0;
+};

@@ -1,7 +1,7 @@
 #include "fade.h"
 
+#include "demo_clock.h"
 #include "display.h"
-#include "music.h"
 #include "screen_space.h"
 
 #include <GL/gl.h>
@@ -9,8 +9,14 @@
 namespace {
 
 constexpr double kFullVolume = 255.0;
+constexpr double kFadeThreshold = 18.5;
+constexpr double kFadeRate = 0.2;
+constexpr double kFadeDurationToQuit = 6.0;
+constexpr double kFadeGrey = 0.0;
 
 }  // namespace
+
+double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * kFadeRate; }
 
 int fadeVolume(double level) {
   double v = 1.0 - level;
@@ -20,8 +26,6 @@ int fadeVolume(double level) {
 }
 
 void drawFade(double level, double grey) {
-  FMUSIC_SetMasterVolume(musicModule, fadeVolume(level));
-
   beginScreenSpace(kWindowWidth, kWindowHeight);
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
@@ -38,4 +42,17 @@ void drawFade(double level, double grey) {
   glEnd();
 
   endScreenSpace();
+}
+
+// The clock is read anew for each use, as the live show's tick count moves on meanwhile.
+bool ClosingFade::draw() {
+  if (!(clock_.seconds() > kFadeThreshold)) return false;
+  if (!started_) {
+    start_ = clock_.seconds();
+    started_ = true;
+  }
+  const double level = fadeLevel(clock_.seconds() - start_);
+  FMUSIC_SetMasterVolume(song_, fadeVolume(level));
+  drawFade(level, kFadeGrey);
+  return clock_.seconds() - start_ > kFadeDurationToQuit;
 }

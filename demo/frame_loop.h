@@ -1,8 +1,14 @@
 // The presentation's frame loop and the rules it applies each pass.
 #pragma once
 
-#include <functional>
+#include "fade.h"
+#include "logo_overlay.h"
+#include "text_scroller.h"
+#include "tracksound.h"
+
 #include <string>
+
+class Presenter;
 
 // Whether the sprite shows its rest pose for the music position: always in order 1, and
 // elsewhere on every row but those with (row - 2) % 8 == 1 (the remainder truncated toward zero).
@@ -11,19 +17,32 @@ bool beatFlag(int order, int row);
 // The window title for a demo time: the time with six decimals.
 std::string captionText(double time);
 
-// The fade level for a time since the fade began: 0 at its start, 1 five seconds later.
-double fadeLevel(double secondsSinceFadeStart);
+// The show's passes, each timed and shown by `presenter`, drawing `song`'s position at the
+// sound frame the presenter names. One pass at a time, so a target with a main loop of its own
+// can call it from there.
+class FrameLoop {
+ public:
+  // Built while the music already plays; the drawers' textures load here.
+  FrameLoop(Presenter &presenter, FMUSIC_MODULE *song);
 
-// Drains the event queue: Right and Left move the song one order from where the library says it
-// is at that moment, Escape sets the quit request; everything else, the close request included,
-// is dropped.
-void handleKeyEvents(bool &quitRequested);
+  // Draws and presents one pass; false once the show is over: after the pass that saw Escape or
+  // the end of the fade, or at the song's end point, whose pass is counted but never presented.
+  bool pass();
+  // Prints the passes per second of demo time since the loop was built.
+  void printRate() const;
 
-// Runs passes until Escape, the end of the fade or the song's end point, then prints the rate.
-// Each finished pass is shown by swapping buffers, and draws the song's position heard while it
-// is on the screen: ahead of now by what the last passes took from reading it to the swap, and
-// half the time between swaps.
-// Or each pass is handed to `presentFrame` instead, and draws the position heard now: the
-// frame-by-frame recording, whose pictures belong to the sound mixed up to them.
-void runFrameLoop();
-void runFrameLoop(const std::function<void()> &presentFrame);
+ private:
+  Presenter &presenter_;
+  FMUSIC_MODULE *song_;
+  LogoOverlay logo_;
+  BeatSprite sprite_;
+  TextScroller scroller_;
+  ClosingFade fade_;
+  double start_;
+  int frames_ = 0;
+  int previousOrder_ = -1;
+  bool quitRequested_ = false;
+};
+
+// Runs passes until the show is over, then prints the rate.
+void runFrameLoop(Presenter &presenter, FMUSIC_MODULE *song);

@@ -1,18 +1,45 @@
 // The demo: a window, the song, and the frame loop until the presentation ends; or the same
 // show recorded frame by frame into a video.
 #include "command_line.h"
-#include "demo_clock.h"
 #include "display.h"
 #include "frame_loop.h"
+#include "live_presenter.h"
 #include "music.h"
+#include "presenter.h"
 #include "process_guards.h"
-#include "show_recorder.h"
+#include "recording_presenter.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+std::unique_ptr<Presenter> makePresenter(const DemoOptions &options) {
+  if (options.recordPath.empty()) return std::make_unique<LivePresenter>();
+  return std::make_unique<RecordingPresenter>(options.recordPath, options.framesPerSecond);
+}
+
+// The show from the song's start to its end; the exit status.
+int runShow(const DemoOptions &options) {
+  // Before the song: its time 0 and where its sound goes.
+  const std::unique_ptr<Presenter> presenter = makePresenter(options);
+  Song song("data/plinkplon.xm");
+  FMUSIC_SetOrder(song.module(), 1);  // order 0 is never heard
+  try {
+    presenter->begin();
+    runFrameLoop(*presenter, song.module());
+    presenter->end();
+  } catch (const std::runtime_error &failure) {
+    std::printf("%s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   reopenStandardDescriptors();
@@ -30,33 +57,10 @@ int main(int argc, char **argv) {
     std::printf("%s", usageText().c_str());
     return 0;
   }
-  const bool recording = !options.recordPath.empty();
 
   initDisplay();
   initProjection();
-  if (recording) {
-    // No device: the music is mixed for each frame as it is made.
-    FSOUND_SetOutput(TRACKSOUND_OUTPUT_MANUAL);
-    useSteppedClock(options.framesPerSecond);
-  }
-  resetDemoTime();  // time 0 is before the song loads
-  startMusic("data/plinkplon.xm");
-  FMUSIC_SetOrder(musicModule, 1);  // order 0 is never heard
-  if (!recording) {
-    runFrameLoop();
-    SDL_Quit();
-    return 0;
-  }
-  try {
-    // Half a video is no video: the recorder removes its own file when it does not finish.
-    ShowRecorder recorder(options.recordPath, options.framesPerSecond);
-    runFrameLoop([&] { recorder.presentFrame(); });
-    recorder.finish();
-  } catch (const std::runtime_error &failure) {
-    std::printf("Could not record %s: %s\n", options.recordPath.c_str(), failure.what());
-    SDL_Quit();
-    return 1;
-  }
+  const int status = runShow(options);
   SDL_Quit();
-  return 0;
+  return status;
 }

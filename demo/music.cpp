@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-FMUSIC_MODULE *musicModule = nullptr;
-
 namespace {
 
 constexpr float kLowestVersion = 3.75f;
@@ -18,7 +16,7 @@ bool soundLibraryVersionAccepted(float version) {
   return version >= kLowestVersion;  // false for NaN as well
 }
 
-void startMusic(const char *path) {
+Song::Song(const char *path) {
   std::printf("Initializing music...\n");
   if (!soundLibraryVersionAccepted(FSOUND_GetVersion())) {
     std::printf("Error: You are using the wrong DLL version!  You should be using FMOD %.02f\n",
@@ -29,12 +27,15 @@ void startMusic(const char *path) {
     std::printf("FMOD init error: %s\n", soundErrorText(FSOUND_GetError()));
     std::exit(1);
   }
-  musicModule = FMUSIC_LoadSong(path);
-  if (musicModule == nullptr) {
+  module_ = FMUSIC_LoadSong(path);
+  if (module_ == nullptr) {
     std::printf("FMOD load error: %s\n", soundErrorText(FSOUND_GetError()));
     std::exit(1);
   }
   // A song that loads but will not play leaves the presentation running in silence.
-  FMUSIC_SetLooping(musicModule, 1);
-  FMUSIC_PlaySong(musicModule);
+  FMUSIC_SetLooping(module_, 1);
+  FMUSIC_PlaySong(module_);
 }
+
+// The library itself stays up: it is closed with the process, as the window is.
+Song::~Song() { FMUSIC_FreeSong(module_); }

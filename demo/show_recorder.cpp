@@ -1,6 +1,5 @@
 #include "show_recorder.h"
 
-#include "demo_clock.h"
 #include "display.h"
 #include "music.h"
 
@@ -43,7 +42,6 @@ void ShowRecorder::presentFrame() {
   readBack_ += read - drawn;
   handOver_ += Clock::now() - mixed;
   ++frame_;
-  stepDemoClock();
   if (frame_ % framesPerSecond_ == 0) reportProgress(false);
 }
 

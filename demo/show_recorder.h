@@ -1,6 +1,5 @@
 // The show made into a video frame by frame: each pass of the frame loop is read
-// back, the music mixed for exactly one frame's time, both handed to ffmpeg, and
-// the demo clock stepped by one frame, however long all that took.
+// back, the music mixed for exactly one frame's time, and both handed to ffmpeg.
 #pragma once
 
 #include "ffmpeg_muxer.h"
@@ -12,8 +11,8 @@
 
 class ShowRecorder {
  public:
-  // Call after the library is set to mix on demand and the clock to step at `framesPerSecond`.
-  // Throws std::runtime_error when ffmpeg cannot start.
+  // Call after the library is set to mix on demand. Throws std::runtime_error when ffmpeg
+  // cannot start.
   ShowRecorder(const std::string &path, int framesPerSecond);
 
   // The frame loop's present step. Throws std::runtime_error when ffmpeg has gone.

@@ -1,4 +1,5 @@
-#include "frame_loop.h"
+#include "key_events.h"
+
 #include "gl_test_context.h"
 #include "music.h"
 
@@ -47,23 +48,29 @@ class KeyEvents : public GlTest, public testing::WithParamInterface<KeyCase> {
   static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
   void SetUp() override {
     GlTest::SetUp();
-    if (musicModule == nullptr) startMusic(DEMO_SONG);
+    song = songPlaying();
     SDL_Event stale;
     while (SDL_PollEvent(&stale)) {
     }
   }
+  // One song for the whole process, as the library plays it.
+  static FMUSIC_MODULE *songPlaying() {
+    static Song playing(DEMO_SONG);
+    return playing.module();
+  }
+  FMUSIC_MODULE *song = nullptr;
 };
 
 TEST_P(KeyEvents, MoveTheSongOrEndTheShow) {
   const KeyCase c = GetParam();
-  ASSERT_TRUE(FMUSIC_SetOrder(musicModule, c.startOrder));
-  ASSERT_EQ(FMUSIC_GetOrder(musicModule), c.startOrder);
+  ASSERT_TRUE(FMUSIC_SetOrder(song, c.startOrder));
+  ASSERT_EQ(FMUSIC_GetOrder(song), c.startOrder);
   for (Input input : c.inputs) push(input);
 
   bool quit = false;
-  handleKeyEvents(quit);
+  handleKeyEvents(song, quit);
 
-  EXPECT_EQ(FMUSIC_GetOrder(musicModule), c.expectedOrder);
+  EXPECT_EQ(FMUSIC_GetOrder(song), c.expectedOrder);
   EXPECT_EQ(quit, c.quit);
   SDL_Event left;
   EXPECT_EQ(SDL_PollEvent(&left), 0) << "the queue is drained";
@@ -83,17 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeyCase> &info) { return info.param.name; });
 
 TEST_F(KeyEvents, LeftAtTheFirstOrderLeavesTheSongPlayable) {
-  ASSERT_TRUE(FMUSIC_SetOrder(musicModule, 0));
+  ASSERT_TRUE(FMUSIC_SetOrder(song, 0));
   push(Input::Left);  // asks the library for order -1
   bool quit = false;
-  handleKeyEvents(quit);
-  const int order = FMUSIC_GetOrder(musicModule);
+  handleKeyEvents(song, quit);
+  const int order = FMUSIC_GetOrder(song);
   EXPECT_GE(order, 0);
-  EXPECT_LT(order, FMUSIC_GetNumOrders(musicModule));
+  EXPECT_LT(order, FMUSIC_GetNumOrders(song));
   EXPECT_FALSE(quit);
   push(Input::Right);
-  handleKeyEvents(quit);
-  EXPECT_EQ(FMUSIC_GetOrder(musicModule), order + 1);
+  handleKeyEvents(song, quit);
+  EXPECT_EQ(FMUSIC_GetOrder(song), order + 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "gl_test_context.h"
 #include "picture_fixtures.h"
 #include "texture.h"
+#include "texture_size.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

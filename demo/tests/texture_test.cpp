@@ -1,7 +1,9 @@
 // The loader's pure parts and its pixel conversion on decoded surfaces, without a display.
-#include "texture.h"
-
+#include "image_file.h"
+#include "keyed_texels.h"
+#include "padded_source.h"
 #include "picture_fixtures.h"
+#include "texture_size.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -113,11 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
              "Warning: Texture width (5) is not a power of 2.  This might be slow on some cards.\n",
              "Warning: Texture height (3) is not a power of 2.  This might be slow on some cards.\n"}}));
 
-struct SurfaceFree {
-  void operator()(SDL_Surface *s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
 Bytes convert(SDL_Surface *surface) {
   Bytes texels(static_cast<size_t>(surface->w * surface->h * 4), 0xAA);
   EXPECT_TRUE(surfaceToRgba(surface, texels.data())) << SDL_GetError();
@@ -217,14 +214,9 @@ constexpr unsigned kDecodeDeadlineSeconds = 20;
 constexpr long kMostDecodeGrowthKb = 32 * 1024;
 
 std::string decodeResult(const char *path) {
-  errno = 0;
-  SDL_Surface *image = decodeImage(path);
-  if (image != nullptr) {
-    const std::string size = std::to_string(image->w) + "x" + std::to_string(image->h);
-    SDL_FreeSurface(image);
-    return size;
-  }
-  return errno != 0 ? std::strerror(errno) : IMG_GetError();
+  std::string reason;
+  const SurfacePtr image = decodeImage(path, reason);
+  return image ? std::to_string(image->w) + "x" + std::to_string(image->h) : reason;
 }
 
 ChildDecode decodeInChild(const std::string &path) {
