@@ -6,6 +6,7 @@
 #include "display.h"
 #include "fade.h"
 #include "frame_loop.h"
+#include "key_events.h"
 #include "logo_overlay.h"
 #include "text_scroller.h"
 
@@ -46,7 +47,7 @@ void demoPass(Overlays &overlays, double t) {
   SDL_WM_SetCaption(captionText(t).c_str(), nullptr);
   glPushAttrib(static_cast<GLbitfield>(0xFFFFFFFFu));
   bool quit = false;
-  handleKeyEvents(quit);
+  handleKeyEvents(nullptr, quit);  // no song: the arrow keys ask the library for nothing
   resetRenderState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawBackdropAt(t);
@@ -61,14 +62,14 @@ void demoPass(Overlays &overlays, double t) {
 }
 
 template <typename Pass>
-double framesPerSecond(double seconds, Pass pass) {
+double framesPerSecond(const DemoClock &clock, double seconds, Pass pass) {
   int frames = 0;
-  const double start = demoTime();
+  const double start = clock.seconds();
   double now = start;
   while (now - start < seconds) {
     pass(now);
     ++frames;
-    now = demoTime();
+    now = clock.seconds();
   }
   return frames / (now - start);
 }
@@ -89,18 +90,18 @@ int main(int argc, char **argv) {
   }
   initDisplay();
   initProjection();
-  resetDemoTime();
+  const TickClock clock;
   Overlays overlays;
   // The driver compiles its pipelines on the first frames of each kind.
   for (int i = 0; i < kWarmUpFrames; ++i) {
-    barePass(demoTime());
-    demoPass(overlays, demoTime());
+    barePass(clock.seconds());
+    demoPass(overlays, clock.seconds());
   }
 
   std::vector<double> bare, demo;
   for (int turn = 0; turn < turns; ++turn) {
-    bare.push_back(framesPerSecond(seconds, barePass));
-    demo.push_back(framesPerSecond(seconds, [&](double t) { demoPass(overlays, t); }));
+    bare.push_back(framesPerSecond(clock, seconds, barePass));
+    demo.push_back(framesPerSecond(clock, seconds, [&](double t) { demoPass(overlays, t); }));
     std::printf("turn %d: bare loop %7.1f fps, demo pass %7.1f fps\n", turn + 1, bare.back(), demo.back());
     std::fflush(stdout);
   }

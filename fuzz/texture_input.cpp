@@ -1,8 +1,10 @@
 // Arbitrary bytes as a texture image: decoded the way loadTexture decodes, then
 // converted to colour-keyed texels (everything but the GL upload).
+#include "image_file.h"
 #include "input_file.h"
 #include "inputs.h"
-#include "texture.h"
+#include "keyed_texels.h"
+#include "texture_size.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -32,24 +35,22 @@ namespace fuzz {
 
 void textureInput(const std::uint8_t *data, std::size_t size) {
   if (isGif(data, size)) return;
-  SDL_Surface *image = decodeImage(writeInput(data, size));
+  std::string reason;
+  const SurfacePtr image = decodeImage(writeInput(data, size), reason);
   if (image == nullptr) return;
   check(image->w >= 0 && image->h >= 0);
   const std::uint64_t pixels = static_cast<std::uint64_t>(image->w) * static_cast<std::uint64_t>(image->h);
   if (pixels <= kMaxPixels) {
-    SDL_LockSurface(image);
     textureSizeWarnings(image->w, image->h);
     std::unique_ptr<unsigned char[]> texels(new unsigned char[pixels * 4]);
-    if (surfaceToRgba(image, texels.get())) {
+    if (surfaceToRgba(image.get(), texels.get())) {
       // The colour key: alpha 255 for exact black and 0 for everything else.
       for (std::uint64_t i = 0; i < pixels; ++i) {
         const unsigned char *t = &texels[i * 4];
         check(t[3] == ((t[0] | t[1] | t[2]) == 0 ? 255 : 0));
       }
     }
-    SDL_UnlockSurface(image);
   }
-  SDL_FreeSurface(image);
 }
 
 }  // namespace fuzz
