@@ -67,12 +67,14 @@ void collect(WaitingEvents &waiting) {
   }
 }
 
-// The next event heard at or before `heard`, taken out of the waiting ones.
+// The next event whose note is heard by the time the frames before `heard` are, taken out
+// of the waiting ones. A note that starts on `heard` itself is not heard yet, as the library
+// reports the order and row of the frame before it.
 bool takeHeard(long long heard, InstEvent &event) {
   WaitingEvents &waiting = waitingEvents();
   std::lock_guard<std::mutex> lock(waiting.mutex);
   collect(waiting);
-  if (waiting.events.empty() || waiting.events.front().frame > heard) {
+  if (waiting.events.empty() || waiting.events.front().frame >= heard) {
     return false;
   }
   event = waiting.events.front();
@@ -115,7 +117,7 @@ void dropEventsNeverHeard(FMUSIC_MODULE *module, long long heard) {
   collect(waiting);
   waiting.events.erase(
       std::remove_if(waiting.events.begin(), waiting.events.end(),
-                     [&](const InstEvent &event) { return event.module == module && event.frame > heard; }),
+                     [&](const InstEvent &event) { return event.module == module && event.frame >= heard; }),
       waiting.events.end());
 }
 

@@ -17,11 +17,11 @@ constexpr std::size_t kKeptInstEvents = InstEventRing::kCapacity;
 // heard, and nothing else. Mixing thread; never allocates, locks or waits.
 void onInstrument(FMUSIC_MODULE *module, unsigned char instrument);
 
-// Calls the callable of each event heard by the start of the call (frame at most
-// TRACKSOUND_GetHeardFrame() then), in the order they are heard, equal frames in the order
-// recorded; later events wait for a later call. Events of modules without a callable are
-// dropped. A raising callable stops delivery and its exception propagates, leaving the later
-// events waiting. Python threads only; callables may call it again.
+// Calls the callable of each event heard by the start of the call (frame before
+// TRACKSOUND_GetHeardFrame() then: the frames before it are heard), in the order they are heard, equal frames in the
+// order recorded; later events wait for a later call. Events of modules without a callable are dropped. A raising
+// callable stops delivery and its exception propagates, leaving the later events waiting. Python threads only;
+// callables may call it again.
 void deliverInstEvents();
 
 // Whether the output plays what was mixed ahead of its listener whatever happens (a device),
@@ -29,9 +29,9 @@ void deliverInstEvents();
 // before any song plays; a device is assumed until then.
 void setMixedAheadIsHeard(bool heard);
 
-// After `module` stopped or moved while output frame `heard` was being heard: where what was
-// mixed ahead is dropped, drops the module's events of notes heard after that frame, which
-// nobody hears. Python thread only.
+// After `module` stopped or moved when TRACKSOUND_GetHeardFrame() was `heard`: where what was
+// mixed ahead is dropped, drops the module's events of notes from that frame on, which nobody
+// hears. Python thread only.
 void dropEventsNeverHeard(FMUSIC_MODULE *module, long long heard);
 
 // Stores `callable` for `module`, releasing the one it replaces. Python thread only.
