@@ -10,9 +10,10 @@
 namespace tracksound {
 
 // Rows mixed ahead are known to the frame; beyond the mix the last row mixed is all there is;
-// what was heard before now is forgotten, so it reads as now. Caller holds the mixer's mutex.
+// what was heard before now is forgotten, so it reads as now, the row FMUSIC_GetRow gives.
+// Caller holds the mixer's mutex.
 inline void positionAt(const Mixer &mixer, const ModulePlayer &player, std::int64_t frame, int &order, int &row) {
-  const std::int64_t at = std::max(frame, mixer.heardFrame());
+  const std::int64_t at = std::max(frame, mixer.positionFrame());
   order = player.order(at);
   row = player.row(at);
 }

@@ -388,8 +388,9 @@ TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
     for (const std::int64_t ahead : {-700L, 0L, 1L, 333L, latency / 2, latency - 1, latency, latency + 5000}) {
       Position reported{-2, -2};
       tracksound::positionAt(mixer_, player, heard + ahead, reported.order, reported.row);
-      // The frame's own row; past the mix, the row of the last frame mixed.
-      const std::int64_t known = std::min(std::max(heard + ahead, heard), mixed - 1);
+      // The frame's own row; past the mix, the row of the last frame mixed; before the
+      // frame heard, the row heard now, as FMUSIC_GetRow reads it (of the frame before).
+      const std::int64_t known = ahead < 0 ? std::max<std::int64_t>(heard - 1, 0) : std::min(heard + ahead, mixed - 1);
       ASSERT_EQ(reported, truth.at(known))
           << "mixed " << mixed << ", heard " << heard << ", asked for " << heard + ahead;
     }
