@@ -72,7 +72,7 @@ function(redhill_python_module name)
 endfunction()
 
 # Every test carries the label of the one deliverable it checks, beside its kinds (unit, gl,
-# program, soak, threads, install). A folder names its deliverable in REDHILL_DELIVERABLE;
+# program, soak, threads, locks, install). A folder names its deliverable in REDHILL_DELIVERABLE;
 # DELIVERABLE overrides it for one test. `install` stands for the packaging and its tests.
 set(REDHILL_DELIVERABLES demo tracksound sonavox tintfix mesa tools install)
 function(redhill_test_labels out language deliverable)
