@@ -116,7 +116,7 @@ Cost libraryMixer(const char *path, double seconds) {
   tracksound::Mixer mixer;
   mixer.setRate(kRate);
   {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    tracksound::MutexLock lock(mixer.state());
     tracksound::ModulePlayer *player = mixer.addModule(std::move(loaded));
     player->setLooping(true);
     for (int i = 0; i < kCallbackInstruments; ++i) player->setCallback(i, countCallback);

@@ -38,9 +38,18 @@ if(REDHILL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+if(REDHILL_THREAD_SAFETY AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "REDHILL_THREAD_SAFETY needs CXX=clang++")
+endif()
+
 # Our own code only: headers of imported targets come in as system headers and stay quiet.
 function(redhill_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Who holds which lock, as the annotations of sound/tracksound/src/thread_annotations.h say;
+  # the beta part checks their order.
+  if(REDHILL_THREAD_SAFETY)
+    target_compile_options(${target} PRIVATE -Wthread-safety -Wthread-safety-beta)
+  endif()
   if(REDHILL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
     # Under the sanitizers GCC 12 reports std::function members in libstdc++'s own <regex>
@@ -63,7 +72,7 @@ function(redhill_python_module name)
 endfunction()
 
 # Every test carries the label of the one deliverable it checks, beside its kinds (unit, gl,
-# program, soak, threads, install). A folder names its deliverable in REDHILL_DELIVERABLE;
+# program, soak, threads, locks, install). A folder names its deliverable in REDHILL_DELIVERABLE;
 # DELIVERABLE overrides it for one test. `install` stands for the packaging and its tests.
 set(REDHILL_DELIVERABLES demo tracksound sonavox tintfix mesa tools install)
 function(redhill_test_labels out language deliverable)

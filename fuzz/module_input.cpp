@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace tracksound;
@@ -48,7 +47,7 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
   ModulePlayer *player = nullptr;
   int orders = 0;
   {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    MutexLock lock(mixer.state());
     player = mixer.addModule(std::move(loaded));
     for (int i = 0; i < kInstrumentSlots; ++i) player->setCallback(i, &onNote);
     orders = player->numOrders();
@@ -60,7 +59,7 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
   std::vector<float> block(2 * kMixBlockFrames);
   for (int b = 0; b < kBlocks; ++b) {
     if (b == kBlocks / 2) {
-      std::lock_guard<std::mutex> lock(mixer.mutex());
+      MutexLock lock(mixer.state());
       player->setLooping(true);
       check(player->setOrder(orders - 1));
       mixer.startModule(*player);
@@ -68,15 +67,15 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
     }
     mixer.mixFloat(block.data(), kMixBlockFrames);
     for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    MutexLock lock(mixer.state());
     const std::int64_t heard = mixer.mixedFrames();
     check(player->order(heard) >= 0 && player->order(heard) < orders && player->row(heard) >= 0);
   }
 
   std::unique_ptr<ModulePlayer> freed;
   {
-    std::unique_lock<std::mutex> lock(mixer.mutex());
-    freed = mixer.removeModule(player, lock);
+    MutexLock lock(mixer.state());
+    freed = mixer.removeModule(player);
   }
   check(freed != nullptr);
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -84,7 +83,7 @@ void throughTheMixer(const char *path) {
   Mixer mixer;
   StreamPlayer *stream = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    MutexLock lock(mixer.state());
     stream = mixer.addStream(std::make_unique<StreamPlayer>(std::move(decoder), false));
     stream->startPlaying(0);
   }
@@ -93,7 +92,7 @@ void throughTheMixer(const char *path) {
     mixer.mixFloat(block.data(), kMixBlockFrames);
     for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
     {
-      std::lock_guard<std::mutex> lock(mixer.mutex());
+      MutexLock lock(mixer.state());
       if (stream->channel() < 0) break;  // played to its end
     }
     std::this_thread::sleep_for(kWorkerPause);

@@ -14,7 +14,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   openmpt123 xmp sox libsox-fmt-all ffmpeg flac vorbis-tools lame
   fonts-dejavu-core
-  clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/)
+  clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/), the lock check (check-locks.sh)
   clang-format  # scripts/check-format.sh (CI)
   criticalmass-data tecnoballz-data sound-theme-freedesktop  # real XM, MOD and Ogg files for the sound library tests
   libpulse-dev  # the sound library's sound-server output

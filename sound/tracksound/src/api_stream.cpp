@@ -1,4 +1,4 @@
-// Exported stream calls. Opening (file work) happens outside the mixer lock;
+// Exported stream calls. Opening (file work) happens outside the state lock;
 // everything else only touches the stream's ring and position.
 #include "decoder.h"
 #include "error_state.h"
@@ -10,16 +10,12 @@ using namespace tracksound;
 
 namespace {
 
-template <typename T, typename Body>
-T withStream(FSOUND_STREAM *stream, T failValue, Body &&body) {
-  return guarded<T>(failValue, FSOUND_ERR_INVALID_PARAM, [&]() -> T {
-    Library &lib = library();
-    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
-    if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, failValue);
-    StreamPlayer *player = lib.mixer.findStream(stream);
-    if (player == nullptr) return fail(FSOUND_ERR_INVALID_PARAM, failValue);
-    return body(lib, *player);
-  });
+// The live stream `stream` names in an initialised library; otherwise null, leaving 2 or 14.
+StreamPlayer *liveStream(Library &lib, FSOUND_STREAM *stream) REQUIRES(lib.mixer.state()) {
+  if (!lib.mixer.session.initialised) return fail<StreamPlayer *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+  StreamPlayer *player = lib.mixer.findStream(stream);
+  if (player == nullptr) return fail<StreamPlayer *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+  return player;
 }
 
 }  // namespace
@@ -32,42 +28,55 @@ FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offse
   return guarded<FSOUND_STREAM *>(nullptr, FSOUND_ERR_FILE_BAD, [&]() -> FSOUND_STREAM * {
     Library &lib = library();
     {
-      std::lock_guard<std::mutex> lock(lib.mixer.mutex());
-      if (!lib.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      MutexLock lock(lib.mixer.state());
+      if (!lib.mixer.session.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
     }
     if (path == nullptr || offset != 0 || length != 0) return fail<FSOUND_STREAM *>(FSOUND_ERR_INVALID_PARAM, nullptr);
     int error = FSOUND_ERR_NONE;
     std::unique_ptr<Decoder> decoder = openDecoder(path, error);
     if (!decoder) return fail<FSOUND_STREAM *>(error, nullptr);
     auto player = std::make_unique<StreamPlayer>(std::move(decoder), (mode & FSOUND_MONO) != 0);
-    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
-    if (!lib.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    MutexLock lock(lib.mixer.state());
+    if (!lib.mixer.session.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
     return toHandle(lib.mixer.addStream(std::move(player)));
   });
 }
 
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream) {
-  return withStream<int>(stream, -1, [&](Library &lib, StreamPlayer &player) {
-    if (channel < -1 || channel >= lib.channels) return fail(FSOUND_ERR_INVALID_PARAM, -1);
-    const int used = lib.mixer.claimChannel(&player, channel, lib.channels);
+  return guarded<int>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> int {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return -1;
+    const int channels = lib.mixer.session.channels;
+    if (channel < -1 || channel >= channels) return fail(FSOUND_ERR_INVALID_PARAM, -1);
+    const int used = lib.mixer.claimChannel(player, channel, channels);
     if (used < 0) return fail(FSOUND_ERR_CHANNEL_ALLOC, -1);
-    player.startPlaying(used);
+    player->startPlaying(used);
     return used;
   });
 }
 
 // Keeps the position: a later play resumes there.
 FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream) {
-  return withStream<FSOUND_BOOL>(stream, 0, [](Library &, StreamPlayer &player) -> FSOUND_BOOL {
-    player.stopPlaying();
+  return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return 0;
+    player->stopPlaying();
     return 1;
   });
 }
 
 FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream) {
   std::unique_ptr<StreamPlayer> closed;
-  const FSOUND_BOOL ok = withStream<FSOUND_BOOL>(stream, 0, [&](Library &lib, StreamPlayer &player) -> FSOUND_BOOL {
-    closed = lib.mixer.removeStream(&player);
+  const FSOUND_BOOL ok = guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return 0;
+    closed = lib.mixer.removeStream(player);
     return 1;
   });
   closed.reset();  // joins its worker, outside the lock
@@ -75,17 +84,32 @@ FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream) {
 }
 
 int FSOUND_Stream_GetTime(FSOUND_STREAM *stream) {
-  return withStream<int>(stream, -1,
-                         [](Library &lib, StreamPlayer &player) { return player.timeMs(lib.mixer.heardFrame()); });
+  return guarded<int>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> int {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return -1;
+    return player->timeMs(lib.mixer.heardFrame());
+  });
 }
 
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream) {
-  return withStream<int>(stream, -1, [](Library &, StreamPlayer &player) { return player.lengthMs(); });
+  return guarded<int>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> int {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return -1;
+    return player->lengthMs();
+  });
 }
 
 FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms) {
-  return withStream<FSOUND_BOOL>(stream, 0, [&](Library &, StreamPlayer &player) -> FSOUND_BOOL {
-    return player.setTimeMs(ms) ? 1 : fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+  return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
+    Library &lib = library();
+    MutexLock lock(lib.mixer.state());
+    StreamPlayer *player = liveStream(lib, stream);
+    if (player == nullptr) return 0;
+    return player->setTimeMs(ms) ? 1 : fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
   });
 }
 

@@ -33,8 +33,8 @@ float FSOUND_GetVersion(void) { return kVersion; }
 FSOUND_BOOL FSOUND_SetOutput(int outputType) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
     Library &lib = library();
-    std::unique_lock<std::mutex> lock(lib.lifecycle);
-    if (!waitForClose(lib, lock) || lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
+    MutexLock lock(lib.lifecycle);
+    if (!waitForClose(lib) || lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
     if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL &&
         outputType != TRACKSOUND_OUTPUT_MANUAL && outputType != TRACKSOUND_OUTPUT_PULSE)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
@@ -48,8 +48,8 @@ FSOUND_BOOL FSOUND_SetOutput(int outputType) {
 FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*flags*/) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INIT, [&]() -> FSOUND_BOOL {
     Library &lib = library();
-    std::unique_lock<std::mutex> lock(lib.lifecycle);
-    if (!waitForClose(lib, lock) || lib.output) return 1;
+    MutexLock lock(lib.lifecycle);
+    if (!waitForClose(lib) || lib.output) return 1;
     if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels)
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
     switch (lib.outputType) {
@@ -59,9 +59,9 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
       default: lib.output = openDefaultOutput(lib.mixer, mixRate); break;
     }
     if (!lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
-    std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
-    lib.initialised = true;
-    lib.channels = maxSoftwareChannels;
+    MutexLock mixLock(lib.mixer.state());
+    lib.mixer.session.initialised = true;
+    lib.mixer.session.channels = maxSoftwareChannels;
     return 1;
   });
 }

@@ -15,7 +15,7 @@ int TRACKSOUND_Render(short *stereo, int frames) {
     if (Mixer::onMixingThread()) return fail(FSOUND_ERR_BUSY, -1);
     Output *output = nullptr;
     {
-      std::lock_guard<std::mutex> lock(lib.lifecycle);
+      MutexLock lock(lib.lifecycle);
       if (!lib.output) return fail(FSOUND_ERR_UNINITIALIZED, -1);
       if (lib.outputType != TRACKSOUND_OUTPUT_MANUAL || stereo == nullptr || frames < 0)
         return fail(FSOUND_ERR_INVALID_PARAM, -1);
@@ -26,7 +26,7 @@ int TRACKSOUND_Render(short *stereo, int frames) {
       Library &lib;
       ~Done() {
         {
-          std::lock_guard<std::mutex> lock(lib.lifecycle);
+          MutexLock lock(lib.lifecycle);
           --lib.rendering;
         }
         lib.renderingDone.notify_all();
@@ -41,8 +41,8 @@ int TRACKSOUND_Render(short *stereo, int frames) {
 long long TRACKSOUND_GetHeardFrame(void) {
   return guarded<long long>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> long long {
     Library &lib = library();
-    std::lock_guard<std::mutex> lock(lib.mixer.mutex());
-    if (!lib.initialised) return fail(FSOUND_ERR_UNINITIALIZED, -1LL);
+    MutexLock lock(lib.mixer.state());
+    if (!lib.mixer.session.initialised) return fail(FSOUND_ERR_UNINITIALIZED, -1LL);
     return lib.mixer.heardFrame();
   });
 }

@@ -23,21 +23,22 @@ struct Abandoned {
 Abandoned *abandoned = nullptr;
 
 // Fork with both locks held, so the child gets the state whole, never half changed.
-void prepareFork() {
+// The analysis cannot follow a lock from one handler to the next.
+void prepareFork() NO_THREAD_SAFETY_ANALYSIS {
   Library &lib = library();
   lib.lifecycle.lock();
-  lib.mixer.mutex().lock();
+  lib.mixer.state().lock();
 }
 
-void parentAfterFork() {
+void parentAfterFork() NO_THREAD_SAFETY_ANALYSIS {
   Library &lib = library();
-  lib.mixer.mutex().unlock();
+  lib.mixer.state().unlock();
   lib.lifecycle.unlock();
 }
 
 // The child starts closed: FSOUND_Init starts it afresh, and handles from
 // before the fork are stale there.
-void childAfterFork() {
+void childAfterFork() NO_THREAD_SAFETY_ANALYSIS {
   Library &lib = library();
   auto *left = new Abandoned;
   left->output = std::move(lib.output);
@@ -45,14 +46,14 @@ void childAfterFork() {
   lib.mixer.afterFork();
   left->previous = abandoned;
   abandoned = left;
-  lib.initialised = false;
-  lib.spectrumActive = false;
+  lib.mixer.session.initialised = false;
+  lib.mixer.session.spectrumActive = false;
   lib.closing = false;
   lib.rendering = 0;
   // Their waiters were threads of the parent.
   new (&lib.closed) std::condition_variable;
   new (&lib.renderingDone) std::condition_variable;
-  lib.mixer.mutex().unlock();
+  lib.mixer.state().unlock();
   lib.lifecycle.unlock();
 }
 
@@ -69,19 +70,19 @@ Library::~Library() { shutDown(*this); }
 
 void returnFreedMemory() { malloc_trim(0); }
 
-bool waitForClose(Library &lib, std::unique_lock<std::mutex> &lock) {
+bool waitForClose(Library &lib) {
   if (!lib.closing) return true;
   if (Mixer::onMixingThread()) return false;
-  lib.closed.wait(lock, [&] { return !lib.closing; });
+  while (lib.closing) lib.lifecycle.wait(lib.closed);
   return true;
 }
 
 void shutDown(Library &lib) {
-  std::unique_lock<std::mutex> lock(lib.lifecycle);
+  MutexLock lock(lib.lifecycle);
   // One close at a time, and none under a call that mixes on demand, unless that call is this
   // thread's own (exit() from a callback it runs): it will never return to be waited for.
-  const auto renderingElsewhere = [&] { return lib.rendering > 0 && !Mixer::onMixingThread(); };
-  while (lib.closing || renderingElsewhere()) (lib.closing ? lib.closed : lib.renderingDone).wait(lock);
+  while (lib.closing || (lib.rendering > 0 && !Mixer::onMixingThread()))
+    lib.lifecycle.wait(lib.closing ? lib.closed : lib.renderingDone);
   if (!lib.output) return;
   lib.closing = true;
   std::unique_ptr<Output> output = std::move(lib.output);
@@ -90,10 +91,10 @@ void shutDown(Library &lib) {
   std::vector<std::unique_ptr<ModulePlayer>> modules;
   std::vector<std::unique_ptr<StreamPlayer>> streams;
   {
-    std::lock_guard<std::mutex> mixLock(lib.mixer.mutex());
+    MutexLock mixLock(lib.mixer.state());
     lib.mixer.takeAll(modules, streams);
-    lib.initialised = false;
-    lib.spectrumActive = false;
+    lib.mixer.session.initialised = false;
+    lib.mixer.session.spectrumActive = false;
   }
   modules.clear();
   streams.clear();  // joins the stream workers, outside every lock

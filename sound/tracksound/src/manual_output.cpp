@@ -1,10 +1,11 @@
 // No device, no thread, no clock: the caller mixes on demand, and the listener
 // is exactly at the end of what was rendered. For making a recording frame by frame.
 #include "mixer.h"
+#include "mutex.h"
 #include "output.h"
+#include "thread_annotations.h"
 
 #include <chrono>
-#include <mutex>
 
 namespace tracksound {
 namespace {
@@ -16,8 +17,8 @@ class ManualOutput final : public Output {
 
   // Whole renders one after another, so each caller gets frames that follow on, every
   // frame once. Callbacks run inside (a nested render is refused before it gets here).
-  int render(std::int16_t *stereo, int frames) override {
-    std::lock_guard<std::mutex> lock(renderMutex_);
+  int render(std::int16_t *stereo, int frames) override EXCLUDES(renderMutex_) {
+    MutexLock lock(renderMutex_);
     mixer_.mixS16(stereo, frames);
     rendered_ += frames;
     mixer_.anchorHeard(rendered_, std::chrono::steady_clock::now(), false);
@@ -27,8 +28,8 @@ class ManualOutput final : public Output {
  private:
   Mixer &mixer_;
   const int rate_;
-  std::mutex renderMutex_;
-  std::int64_t rendered_ = 0;  // renderMutex_
+  Mutex renderMutex_;  // taken before the mixer's state lock
+  std::int64_t rendered_ GUARDED_BY(renderMutex_) = 0;
 };
 
 }  // namespace

@@ -4,15 +4,12 @@
 #include "stream_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tracksound {
 namespace {
 
-// Enough for every note of a busy block, so the mixing thread rarely allocates.
-constexpr std::size_t kTriggerReserve = 1024;
-
-thread_local std::int64_t runningCallbackFrame = -1;
 thread_local bool mixing = false;
 thread_local std::int64_t heardAtMix = 0;
 
@@ -34,43 +31,21 @@ T *find(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
 
 }  // namespace
 
-void HeardClock::reset() { *this = HeardClock{}; }
-
-void HeardClock::anchor(std::int64_t frame, Clock::time_point when, bool running, std::int64_t maxAhead) {
-  anchorFrame_ = frame;
-  anchorTime_ = when;
-  running_ = running;
-  maxAhead_ = maxAhead;
-}
-
-std::int64_t HeardClock::heardFrame(int rate) const {
-  std::int64_t frame = anchorFrame_;
-  if (running_) {
-    const double elapsed = std::chrono::duration<double>(Clock::now() - anchorTime_).count();
-    frame += std::min(static_cast<std::int64_t>(std::max(elapsed, 0.0) * rate), maxAhead_);
-  }
-  frame = std::max(std::min(frame, mixed_), floor_);
-  floor_ = frame;
-  return frame;
-}
-
-std::int64_t callbackHeardFrame() { return runningCallbackFrame; }
-
 std::int64_t heardWhenMixing() { return heardAtMix; }
 
-Mixer::Mixer() : history_(kHistoryFrames), scratch_(kMixBlockFrames * 2) { triggers_.reserve(kTriggerReserve); }
+Mixer::Mixer() : history_(kHistoryFrames), scratch_(kMixBlockFrames * 2) {}
 
 Mixer::~Mixer() = default;
 
 void Mixer::setRate(int rate, Listener listener) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(state_);
   rate_ = rate;
   listener_ = listener;
   clock_.reset();
 }
 
 void Mixer::anchorHeard(std::int64_t frame, HeardClock::Clock::time_point when, bool running, std::int64_t maxAhead) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(state_);
   clock_.anchor(frame, when, running, maxAhead);
 }
 
@@ -78,32 +53,28 @@ void Mixer::stopModule(ModulePlayer &module) {
   if (listener_ == Listener::Clock) {
     const std::int64_t heard = heardFrame();
     module.stopHeardAt(heard);
-    dropCallbacksAfter(module, heard);
+    callbacks_.dropAfter(module, heard);
   } else {
     module.stop();
   }
 }
 
-void Mixer::dropCallbacksAfter(const ModulePlayer &module, std::int64_t frame) {
-  for (std::size_t i = nextTrigger_; i < triggers_.size(); ++i)
-    if (triggers_[i].module == &module && triggers_[i].heardAt > frame) triggers_[i].module = nullptr;
-}
-
 // heardFrame() frames are heard: the last of them is the one before it. A row that
 // starts on heardFrame() itself, mixed ahead, is not heard yet.
 std::int64_t Mixer::positionFrame() const {
-  return runningCallbackFrame >= 0 ? runningCallbackFrame : heardFrame() - 1;
+  const std::int64_t callbackFrame = callbackHeardFrame();
+  return callbackFrame >= 0 ? callbackFrame : heardFrame() - 1;
 }
 
 void Mixer::startModule(ModulePlayer &module) {
   heardAtMix = heardFrame();
   const std::int64_t start = startFrame();
-  dropCallbacksAfter(module, start);  // of the position it leaves, where that is re-mixed
+  callbacks_.dropAfter(module, start);  // of the position it leaves, where that is re-mixed
   module.startAt(start);
   // Mixed already without it, and heard by nobody: its part of them is skipped.
   for (std::int64_t left = mixedFrames() - start; left > 0;) {
     const int n = static_cast<int>(std::min<std::int64_t>(left, kMixBlockFrames));
-    module.renderAdd(nullptr, scratch_.data(), n, rate_, triggers_);
+    module.renderAdd(nullptr, scratch_.data(), n, rate_, callbacks_.triggers());
     left -= n;
   }
 }
@@ -121,7 +92,7 @@ void Mixer::mixFloat(float *stereo, int frames) {
     const int n = static_cast<int>(std::min<std::ptrdiff_t>(kMixBlockFrames, frames - done));
     float *block = stereo + 2 * done;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(state_);
       try {
         mixBlock(block, n);
       } catch (...) {  // nothing may unwind into the device's thread: a silent block instead
@@ -129,7 +100,10 @@ void Mixer::mixFloat(float *stereo, int frames) {
       }
       clock_.mixed(n);
     }
-    runCallbacks();
+    {
+      MutexLock lock(state_);
+      callbacks_.run(state_);
+    }
     done += n;
   }
 }
@@ -154,7 +128,7 @@ void Mixer::mixS16(std::int16_t *stereo, int frames) {
 void Mixer::mixBlock(float *stereo, int frames) {
   heardAtMix = heardFrame();
   std::fill(stereo, stereo + 2 * frames, 0.0f);
-  for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, triggers_);
+  for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, callbacks_.triggers());
   const std::int64_t heardFrom = clock_.mixedFrames();
   for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom, listener_ == Listener::OnDemand);
   for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
@@ -165,28 +139,6 @@ void Mixer::mixBlock(float *stereo, int frames) {
   float *history = history_.data();
   for (std::size_t i = 0; i < first; ++i) history[pos + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
   for (std::size_t i = first; i < total; ++i) history[i - first] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
-}
-
-// One callback at a time, the lock released around each call so the callback
-// may call back into the library; a callback removed meanwhile is not called.
-void Mixer::runCallbacks() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (nextTrigger_ < triggers_.size()) {
-    const InstrumentTrigger trigger = triggers_[nextTrigger_++];
-    if (trigger.module == nullptr) continue;
-    const FMUSIC_CALLBACK callback = trigger.module->callback(trigger.instrument);
-    if (callback == nullptr) continue;
-    runningCallbackOf_ = trigger.module;
-    lock.unlock();
-    runningCallbackFrame = trigger.heardAt;
-    callback(toHandle(trigger.module), trigger.instrument);
-    runningCallbackFrame = -1;
-    lock.lock();
-    runningCallbackOf_ = nullptr;
-    callbackDone_.notify_all();
-  }
-  triggers_.clear();
-  nextTrigger_ = 0;
 }
 
 FMUSIC_MODULE *toHandle(const ModulePlayer *m) { return reinterpret_cast<FMUSIC_MODULE *>(m->handle()); }
@@ -200,16 +152,15 @@ ModulePlayer *Mixer::addModule(std::unique_ptr<ModulePlayer> module) {
 
 ModulePlayer *Mixer::findModule(const void *handle) const { return find(modules_, handle); }
 
-void Mixer::waitForCallbacks(ModulePlayer *module, std::unique_lock<std::mutex> &lock) {
+void Mixer::waitForCallbacks(ModulePlayer *module) {
   if (onMixingThread()) return;  // a callback of it is this very call's caller
-  callbackDone_.wait(lock, [&] { return runningCallbackOf_ != module; });
+  callbacks_.waitFor(module, state_);
 }
 
-std::unique_ptr<ModulePlayer> Mixer::removeModule(ModulePlayer *module, std::unique_lock<std::mutex> &lock) {
+std::unique_ptr<ModulePlayer> Mixer::removeModule(ModulePlayer *module) {
   std::unique_ptr<ModulePlayer> taken = takeOut(modules_, module);
-  for (auto &trigger : triggers_)
-    if (trigger.module == module) trigger.module = nullptr;
-  waitForCallbacks(module, lock);
+  callbacks_.forget(module);
+  waitForCallbacks(module);
   return taken;
 }
 
@@ -223,19 +174,20 @@ StreamPlayer *Mixer::findStream(const void *handle) const { return find(streams_
 
 std::unique_ptr<StreamPlayer> Mixer::removeStream(StreamPlayer *stream) { return takeOut(streams_, stream); }
 
+StreamPlayer *Mixer::streamOnChannel(int channel) const {
+  for (auto &s : streams_)
+    if (s->channel() == channel) return s.get();
+  return nullptr;
+}
+
 int Mixer::claimChannel(StreamPlayer *stream, int requested, int channelCount) {
   if (stream->channel() >= 0 && (requested < 0 || requested == stream->channel())) return stream->channel();
-  const auto holder = [&](int channel) -> StreamPlayer * {
-    for (auto &s : streams_)
-      if (s->channel() == channel) return s.get();
-    return nullptr;
-  };
   int channel = requested;
   if (channel < 0) {
-    for (channel = 0; channel < channelCount && holder(channel) != nullptr; ++channel) {
+    for (channel = 0; channel < channelCount && streamOnChannel(channel) != nullptr; ++channel) {
     }
     if (channel == channelCount) return -1;
-  } else if (StreamPlayer *other = holder(channel)) {
+  } else if (StreamPlayer *other = streamOnChannel(channel)) {
     other->stopPlaying();
   }
   return channel;
@@ -247,16 +199,12 @@ void Mixer::takeAll(std::vector<std::unique_ptr<ModulePlayer>> &modules,
   streams = std::move(streams_);
   modules_.clear();
   streams_.clear();
-  triggers_.clear();
-  nextTrigger_ = 0;
+  callbacks_.clear();
   std::fill(history_.begin(), history_.end(), 0.0f);
   clock_.reset();
 }
 
-void Mixer::afterFork() {
-  runningCallbackOf_ = nullptr;
-  new (&callbackDone_) std::condition_variable;  // its waiters were threads of the parent
-}
+void Mixer::afterFork() { callbacks_.afterFork(); }
 
 void Mixer::copyHistory(float *out) const {
   const std::int64_t end = heardFrame();

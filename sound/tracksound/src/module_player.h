@@ -3,7 +3,7 @@
 // row played.
 #pragma once
 
-#include "mixer.h"
+#include "instrument_trigger.h"
 #include "row_timeline.h"
 #include "tempo_model.h"
 #include "tracksound.h"
@@ -24,7 +24,7 @@ class ModulePlayer {
   explicit ModulePlayer(std::unique_ptr<openmpt::module> module, TempoModel tempo = {});
   ~ModulePlayer();
 
-  // All members: caller holds the mixer's mutex.
+  // All members: caller holds the mixer's state lock (the analysis cannot name whose it is from here).
   // From order 0, row 0; the mixer then starts it with startAt().
   void play();
   void stop() { playing_ = false; }

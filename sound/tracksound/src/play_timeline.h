@@ -2,7 +2,7 @@
 // ahead of the listener: a stream's time heard is read from here.
 #pragma once
 
-#include "mixer.h"
+#include "heard_clock.h"
 #include "recent_ring.h"
 
 #include <cstdint>

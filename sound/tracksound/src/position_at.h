@@ -3,6 +3,7 @@
 
 #include "mixer.h"
 #include "module_player.h"
+#include "thread_annotations.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,8 @@ namespace tracksound {
 
 // Rows mixed ahead are known to the frame; beyond the mix the last row mixed is all there is;
 // what was heard before now is forgotten, so it reads as now, the row FMUSIC_GetRow gives.
-// Caller holds the mixer's mutex.
-inline void positionAt(const Mixer &mixer, const ModulePlayer &player, std::int64_t frame, int &order, int &row) {
+inline void positionAt(const Mixer &mixer, const ModulePlayer &player, std::int64_t frame, int &order, int &row)
+    REQUIRES(mixer.state()) {
   const std::int64_t at = std::max(frame, mixer.positionFrame());
   order = player.order(at);
   row = player.row(at);

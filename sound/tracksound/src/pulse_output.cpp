@@ -6,7 +6,9 @@
 // the music goes on to nobody, on the clock, from the frame heard last.
 #include "leading_report.h"
 #include "mixer.h"
+#include "mutex.h"
 #include "output.h"
+#include "thread_annotations.h"
 
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
@@ -17,7 +19,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,7 @@ class PulseOutput final : public Output {
   PulseOutput(Mixer &mixer, int rate) : mixer_(mixer), rate_(rate), extraFrames_(userLatencyMs() * rate / 1000) {}
   ~PulseOutput() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       quit_ = true;
     }
     wake_.notify_all();
@@ -146,7 +147,7 @@ class PulseOutput final : public Output {
     const bool streamGood = stream_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
     if (contextGood && streamGood) return;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       failed_ = true;
     }
     wake_.notify_all();
@@ -210,11 +211,11 @@ class PulseOutput final : public Output {
                        std::max<std::int64_t>(written_ - listener.frame, 0));
   }
 
-  void watch() {
+  void watch() EXCLUDES(mutex_) {
     pthread_setname_np(pthread_self(), "tracksound watch");
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     while (!quit_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(100));
+      mutex_.waitUntil(wake_, Clock::now() + std::chrono::milliseconds(100));
       const Clock::duration sinceRequest = Clock::now().time_since_epoch() - Clock::duration(lastWord_.load());
       if (!quit_ && (failed_ || sinceRequest > kStallDeadline)) break;
     }
@@ -258,13 +259,13 @@ class PulseOutput final : public Output {
 
   // No server any more: the listener is a clock that starts where the last one heard was,
   // and the mix keeps a little ahead of it, until the output closes.
-  void carryOn() {
+  void carryOn() EXCLUDES(mutex_) {
     std::vector<float> block(2 * kMixBlockFrames);
     Clock::time_point origin = Clock::now();
     std::int64_t from = 0;
     std::int64_t mixed = 0;
     {
-      std::lock_guard<std::mutex> mixLock(mixer_.mutex());
+      MutexLock mixLock(mixer_.state());
       from = mixer_.heardFrame();
       mixed = mixer_.mixedFrames();
     }
@@ -274,7 +275,7 @@ class PulseOutput final : public Output {
       return origin + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(static_cast<double>(frame - from) / rate_));
     };
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     while (!quit_) {
       lock.unlock();
       const auto heard =
@@ -284,7 +285,9 @@ class PulseOutput final : public Output {
         mixed += kMixBlockFrames;
       }
       lock.lock();
-      wake_.wait_until(lock, timeOf(mixed - lead + kMixBlockFrames), [this] { return quit_; });
+      const Clock::time_point due = timeOf(mixed - lead + kMixBlockFrames);
+      while (!quit_ && mutex_.waitUntil(wake_, due)) {
+      }
     }
   }
 
@@ -301,10 +304,10 @@ class PulseOutput final : public Output {
   Clock::time_point lastTiming_{};
   std::atomic<Clock::rep> lastWord_{0};
   std::atomic<long> underflows_{0};
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool quit_ = false;    // mutex_
-  bool failed_ = false;  // mutex_
+  bool quit_ GUARDED_BY(mutex_) = false;
+  bool failed_ GUARDED_BY(mutex_) = false;
   std::thread watchdog_;
 };
 

@@ -2,7 +2,7 @@
 // the position heard at any frame is the last row begun at or before it.
 #pragma once
 
-#include "mixer.h"
+#include "heard_clock.h"
 #include "recent_ring.h"
 
 #include <cstdint>

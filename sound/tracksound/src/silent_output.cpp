@@ -2,13 +2,14 @@
 // late wake-up of that thread never shows in the position heard; what it mixes
 // ahead is heard by nobody, so a song started now is heard from now.
 #include "mixer.h"
+#include "mutex.h"
 #include "output.h"
+#include "thread_annotations.h"
 
 #include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,7 @@ class SilentOutput final : public Output {
   }
   ~SilentOutput() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       quit_ = true;
     }
     wake_.notify_all();
@@ -56,12 +57,12 @@ class SilentOutput final : public Output {
     return static_cast<std::int64_t>(std::chrono::duration<double>(when - origin_).count() * rate_);
   }
 
-  void run() {
+  void run() EXCLUDES(mutex_) {
     pthread_setname_np(pthread_self(), "tracksound mix");
     const auto lead = static_cast<std::int64_t>(kLeadSeconds * rate_);
     const auto maxLag = static_cast<std::int64_t>(kMaxLagSeconds * rate_);
     std::int64_t mixed = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     while (!quit_) {
       lock.unlock();
       const Clock::time_point now = Clock::now();
@@ -77,7 +78,9 @@ class SilentOutput final : public Output {
       }
       lock.lock();
       // Until the clock needs another block.
-      wake_.wait_until(lock, timeOf(mixed - lead + kMixBlockFrames), [this] { return quit_; });
+      const Clock::time_point due = timeOf(mixed - lead + kMixBlockFrames);
+      while (!quit_ && mutex_.waitUntil(wake_, due)) {
+      }
     }
   }
 
@@ -85,9 +88,9 @@ class SilentOutput final : public Output {
   const int rate_;
   std::vector<float> block_;  // the mixing thread's
   Clock::time_point origin_;  // when frame 0 is heard; the mixing thread's after start
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool quit_ = false;
+  bool quit_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -1,7 +1,7 @@
 // Magnitude spectrum of the mix's last samples.
 #pragma once
 
-#include "mixer.h"
+#include "mix_block.h"
 
 namespace tracksound {
 

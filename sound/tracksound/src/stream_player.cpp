@@ -34,7 +34,7 @@ StreamPlayer::StreamPlayer(std::unique_ptr<Decoder> decoder, bool mono)
 
 StreamPlayer::~StreamPlayer() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     quit_ = true;
   }
   wake_.notify_all();
@@ -44,7 +44,7 @@ StreamPlayer::~StreamPlayer() {
 
 // At the end, whether the worker has found it yet or not, a play starts over.
 void StreamPlayer::startPlaying(int channel) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (position_ >= length_ || (endOfFile_ && count_ == 0 && pendingSeek_ < 0)) seekTo(0);
   if (channel_ < 0) heard_.clear();
   channel_ = channel;
@@ -60,7 +60,7 @@ int StreamPlayer::lengthMs() const { return toMs(length_); }
 
 int StreamPlayer::timeMs(std::int64_t heard) const {
   if (!heard_.empty()) return toMs(static_cast<std::int64_t>(heard_.fileAt(heard)));
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return toMs(position_);
 }
 
@@ -74,7 +74,7 @@ int StreamPlayer::toMs(std::int64_t frames) const {
 bool StreamPlayer::setTimeMs(int ms) {
   if (ms < 0 || ms > lengthMs()) return false;
   const std::int64_t frame = std::min(length_, (static_cast<std::int64_t>(ms) * rate_ + 999) / 1000);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   seekTo(frame);
   heard_.clear();
   return true;
@@ -93,7 +93,7 @@ void StreamPlayer::seekTo(std::int64_t frame) {
 // Linear interpolation between the frame at the head and the next one.
 void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame, bool waitForDecoder) {
   if (channel_ < 0) return;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   const double fileStart = static_cast<double>(position_) + fraction_;
   const double step = static_cast<double>(rate_) / mixRate;
   const std::size_t capacity = ringFrames();
@@ -103,7 +103,7 @@ void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t f
     if (count_ < 2 && !draining) {
       if (!waitForDecoder) break;  // the worker is behind: silence, time stands still
       wake_.notify_one();
-      filled_.wait(lock, [&] { return count_ >= 2 || (endOfFile_ && pendingSeek_ < 0) || quit_; });
+      while (!(count_ >= 2 || (endOfFile_ && pendingSeek_ < 0) || quit_)) mutex_.wait(filled_);
       draining = endOfFile_ && pendingSeek_ < 0;
       if (count_ < 2 && !draining) break;
     }
@@ -136,9 +136,9 @@ void StreamPlayer::work() {
   const auto outChannels = static_cast<std::size_t>(outChannels_);
   std::vector<float> &raw = raw_;
   std::vector<float> &folded = folded_;
-  const std::size_t capacity = ringFrames();
 
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
+  const std::size_t capacity = ringFrames();
   while (!quit_) {
     if (pendingSeek_ >= 0) {
       const std::int64_t frame = pendingSeek_;
@@ -154,7 +154,7 @@ void StreamPlayer::work() {
       continue;
     }
     if (endOfFile_ || capacity - count_ < kDecodeFrames) {
-      wake_.wait(lock);
+      mutex_.wait(wake_);
       continue;
     }
     const std::uint64_t generation = generation_;

@@ -134,7 +134,7 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
   }
   const auto underruns = [] {
     tracksound::Library &lib = tracksound::library();
-    std::lock_guard<std::mutex> lock(lib.lifecycle);
+    tracksound::MutexLock lock(lib.lifecycle);
     return lib.output ? lib.output->underruns() : -1L;
   };
   const auto index = [&] {

@@ -341,7 +341,7 @@ void PrintTo(const SongLatency &s, std::ostream *os) { *os << s.song << " " << s
 class StandInOutput : public ::testing::TestWithParam<SongLatency> {
  protected:
   // Plays the song to its end in blocks of 1000 frames, the listener `latency` frames behind,
-  // and after each block calls `look(player, mixed, heard)` under the mixer's lock.
+  // and after each block calls `look(player, mixed, heard)`, which takes the mixer's lock.
   template <typename Look>
   void playBehind(const SongTruth &truth, Look &&look) {
     const std::int64_t latency = GetParam().latency;
@@ -351,7 +351,7 @@ class StandInOutput : public ::testing::TestWithParam<SongLatency> {
     ASSERT_NE(loaded, nullptr) << error;
     tracksound::ModulePlayer *player = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mixer_.mutex());
+      tracksound::MutexLock lock(mixer_.state());
       player = mixer_.addModule(std::move(loaded));
       player->play();
       mixer_.startModule(*player);
@@ -360,11 +360,10 @@ class StandInOutput : public ::testing::TestWithParam<SongLatency> {
     for (std::int64_t mixed = 1000; mixed < truth.frames() && !HasFatalFailure(); mixed += 1000) {
       mixer_.mixFloat(block.data(), 1000);
       mixer_.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
-      std::lock_guard<std::mutex> lock(mixer_.mutex());
       look(*player, mixed, std::max<std::int64_t>(mixed - latency, 0));
     }
-    std::unique_lock<std::mutex> lock(mixer_.mutex());
-    mixer_.removeModule(player, lock);
+    tracksound::MutexLock lock(mixer_.state());
+    mixer_.removeModule(player);
   }
 
   tracksound::Mixer mixer_;
@@ -373,6 +372,7 @@ class StandInOutput : public ::testing::TestWithParam<SongLatency> {
 TEST_P(StandInOutput, ReportsTheRowOfTheFrameItsListenerHears) {
   const SongTruth truth(fixture(GetParam().song), 0);
   playBehind(truth, [&](tracksound::ModulePlayer &player, std::int64_t mixed, std::int64_t heard) {
+    tracksound::MutexLock lock(mixer_.state());
     ASSERT_EQ(mixer_.heardFrame(), heard);
     const std::int64_t at = mixer_.positionFrame();
     const Position reported{player.order(at), player.row(at)};
@@ -385,6 +385,7 @@ TEST_P(StandInOutput, PositionAtAFrameMixedAheadIsTheRowDueThere) {
   const std::int64_t latency = GetParam().latency;
   const SongTruth truth(fixture(GetParam().song), 0);
   playBehind(truth, [&](tracksound::ModulePlayer &player, std::int64_t mixed, std::int64_t heard) {
+    tracksound::MutexLock lock(mixer_.state());
     for (const std::int64_t ahead : {-700L, 0L, 1L, 333L, latency / 2, latency - 1, latency, latency + 5000}) {
       Position reported{-2, -2};
       tracksound::positionAt(mixer_, player, heard + ahead, reported.order, reported.row);
@@ -428,7 +429,7 @@ TEST_P(StandInStreamOutput, ReportsTheTimeItsListenerHears) {
   ASSERT_NE(decoder, nullptr) << error;
   tracksound::StreamPlayer *stream = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    tracksound::MutexLock lock(mixer.state());
     stream = mixer.addStream(std::make_unique<tracksound::StreamPlayer>(std::move(decoder), true));
     stream->startPlaying(0);
   }
@@ -438,7 +439,7 @@ TEST_P(StandInStreamOutput, ReportsTheTimeItsListenerHears) {
   for (std::int64_t mixed = 1000; mixed < length + latency + 10000; mixed += 1000) {
     mixer.mixFloat(block.data(), 1000);
     mixer.anchorHeard(mixed - latency, tracksound::HeardClock::Clock::now(), false, 0);
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    tracksound::MutexLock lock(mixer.state());
     const std::int64_t heard = std::max<std::int64_t>(mixed - latency, 0);
     ASSERT_EQ(mixer.heardFrame(), heard);
     const double heardMs = std::min(static_cast<double>(heard) * 1000 / rate, kLengthMs);
@@ -448,7 +449,7 @@ TEST_P(StandInStreamOutput, ReportsTheTimeItsListenerHears) {
     ASSERT_GT(reported, heardMs - 1 - 1000.0 / kRate) << "mixed " << mixed << ", heard " << heard;
   }
   std::unique_ptr<tracksound::StreamPlayer> closed;
-  std::lock_guard<std::mutex> lock(mixer.mutex());
+  tracksound::MutexLock lock(mixer.state());
   closed = mixer.removeStream(stream);
 }
 
@@ -474,7 +475,7 @@ ClockListener *listener = nullptr;
 void leaveOnFirstNote(FMUSIC_MODULE *, unsigned char instrument) {
   listener->called.push_back(instrument);
   if (listener->called.size() > 1) return;
-  std::lock_guard<std::mutex> lock(listener->mixer.mutex());
+  tracksound::MutexLock lock(listener->mixer.state());
   if (listener->move) {
     ASSERT_TRUE(listener->player->setOrder(0));
     listener->mixer.startModule(*listener->player);
@@ -497,7 +498,7 @@ TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
   std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("callbacks.xm").c_str(), error);
   ASSERT_NE(loaded, nullptr) << error;
   {
-    std::lock_guard<std::mutex> lock(state.mixer.mutex());
+    tracksound::MutexLock lock(state.mixer.state());
     state.player = state.mixer.addModule(std::move(loaded));
     state.player->setCallback(2, leaveOnFirstNote);
     state.player->play();
@@ -507,8 +508,8 @@ TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
   for (int i = 0; i < 16 * 1764 / 256; ++i) state.mixer.mixFloat(block.data(), 256);
   const std::vector<int> expected(state.move ? 3 : 1, 2);
   EXPECT_EQ(state.called, expected);
-  std::unique_lock<std::mutex> lock(state.mixer.mutex());
-  state.mixer.removeModule(state.player, lock);
+  tracksound::MutexLock lock(state.mixer.state());
+  state.mixer.removeModule(state.player);
   listener = nullptr;
 }
 
@@ -525,7 +526,7 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
   ASSERT_NE(loaded, nullptr) << error;
   tracksound::ModulePlayer *player = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mixer.mutex());
+    tracksound::MutexLock lock(mixer.state());
     player = mixer.addModule(std::move(loaded));
     player->play();
     mixer.startModule(*player);
@@ -543,7 +544,7 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
   for (const std::int64_t heard : {std::int64_t{0}, std::int64_t{600}, std::int64_t{10000}, std::int64_t{kMixed}}) {
     mixer.anchorHeard(heard, tracksound::HeardClock::Clock::now(), false, 0);
     {
-      std::lock_guard<std::mutex> lock(mixer.mutex());
+      tracksound::MutexLock lock(mixer.state());
       mixer.copyHistory(window.data());
     }
     for (int i = 0; i < tracksound::kSpectrumWindow; ++i) {
@@ -560,8 +561,8 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
       EXPECT_GT(loudest(window), 0.05f) << "the note heard shows";
     }
   }
-  std::unique_lock<std::mutex> lock(mixer.mutex());
-  mixer.removeModule(player, lock);
+  tracksound::MutexLock lock(mixer.state());
+  mixer.removeModule(player);
 }
 
 TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
