@@ -2,7 +2,7 @@
 
 #include "file_probe.h"
 #include "tracksound.h"
-#include "xm_extent.h"
+#include "xm_shape.h"
 
 #include <libopenmpt/libopenmpt.hpp>
 

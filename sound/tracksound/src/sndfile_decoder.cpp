@@ -1,6 +1,6 @@
 // WAV, FLAC, Ogg Vorbis and every other format libsndfile reads.
 #include "decoder.h"
-#include "pcm_extent.h"
+#include "pcm_data_cut.h"
 #include "tracksound.h"
 
 #include <fcntl.h>

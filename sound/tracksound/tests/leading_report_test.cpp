@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TwoLeadingReportsTaken", {{0, 100, false}, {20, 120, false}, {40, 145, false}, {60, 165, false}}, 165},
         // Past the window, old reports no longer hold a slower clock back.
         LeadingCase{"OldReportsExpire", {{0, 100, false}, {20, 120, false}, {600, 690, false}, {620, 710, false}}, 710},
-        LeadingCase{
-            "JustInsideTheWindow", {{0, 100, false}, {20, 120, false}, {500, 590, false}}, 600},
+        LeadingCase{"JustInsideTheWindow", {{0, 100, false}, {20, 120, false}, {500, 590, false}}, 600},
         // After an underrun the listener waited: only what came after counts.
         LeadingCase{"ForgottenAfterAStop", {{0, 100, false}, {20, 120, false}, {200, 130, true}}, 130},
         LeadingCase{"StopThenInStep", {{0, 100, false}, {20, 120, false}, {200, 130, true}, {220, 150, false}}, 150}),

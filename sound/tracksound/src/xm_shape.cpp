@@ -1,4 +1,4 @@
-#include "xm_extent.h"
+#include "xm_shape.h"
 
 #include "tracksound.h"
 

@@ -1,4 +1,4 @@
-#include "pcm_extent.h"
+#include "pcm_data_cut.h"
 
 #include <cstring>
 
