@@ -37,8 +37,9 @@ void dropEventsNeverHeard(FMUSIC_MODULE *module, long long heard);
 // Stores `callable` for `module`, releasing the one it replaces. Python thread only.
 void setModuleCallback(FMUSIC_MODULE *module, const boost::python::object &callable);
 
-// Drops the module's callable and its waiting events, so that a module later loaded at the
-// same address inherits neither. Python thread only, after the library has freed the module.
+// Drops the module's callable and its waiting events once the library has freed the module:
+// its handle never comes back, so nothing of it is delivered again, and the callable (with
+// whatever it holds) is released now rather than at exit. Python thread only.
 void forgetModule(FMUSIC_MODULE *module);
 
 // Events recorded and not yet delivered or dropped. Python thread only.

@@ -21,10 +21,6 @@
 namespace tracksound_test {
 namespace {
 
-// Rows are placed on the frame they start on, never before: the position reported
-// is the row of the last frame heard.
-constexpr std::int64_t kRowLateness = 0;
-
 struct Position {
   int order;
   int row;
@@ -61,11 +57,10 @@ class SongTruth {
       if (frame <= f) p = position;
     return p;
   }
-  // What may be reported once `heard` frames have been heard: the row of the
-  // last frame heard, or the one before it while the new one is under kRowLateness old.
+  // What may be reported once `heard` frames have been heard: the row of the last frame
+  // heard. Rows are placed on the frame they start on, never before nor after.
   bool allows(std::int64_t heard, const Position &reported) const {
-    const std::int64_t last = std::max<std::int64_t>(heard - 1, 0);
-    return reported == at(last) || reported == at(std::max<std::int64_t>(last - kRowLateness, 0));
+    return reported == at(std::max<std::int64_t>(heard - 1, 0));
   }
 
  private:
@@ -129,9 +124,9 @@ TEST_P(HeardRows, ChangeWithinAFewFramesOfTheirStart) {
     const std::int64_t start = truth.start(i);
     if (start > rendered) render(static_cast<int>(start - rendered));
     const Position before = positionOf(mod);  // all but the row's first frame heard
-    render(static_cast<int>(kRowLateness + 1));
+    render(1);
     EXPECT_EQ(before, truth.at(start - 1)) << "row " << i << " is not reported early";
-    EXPECT_EQ(positionOf(mod), truth.at(start)) << "row " << i << " is reported within " << kRowLateness << " frames";
+    EXPECT_EQ(positionOf(mod), truth.at(start)) << "row " << i << " is reported on its first frame";
   }
 }
 
