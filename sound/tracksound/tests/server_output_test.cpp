@@ -136,6 +136,19 @@ struct HeardParam {
 
 void PrintTo(const HeardParam &param, std::ostream *out) { *out << param.name; }
 
+bool within(const HeardFigures &f, const HeardParam &param) {
+  const auto inWindow = [&](double bias) { return bias >= param.earliestMs && bias <= param.latestMs; };
+  return inWindow(f.median) && inWindow(f.trimmedMean) && f.trimmedSd <= param.spreadMs;
+}
+
+void expectWithin(const HeardFigures &f, const HeardParam &param) {
+  for (const double bias : {f.median, f.trimmedMean}) {
+    EXPECT_GE(bias, param.earliestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+    EXPECT_LE(bias, param.latestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
+  }
+  EXPECT_LE(f.trimmedSd, param.spreadMs) << "spread of reported less heard (ms), middle eight tenths";
+}
+
 class HeardThroughServer : public ::testing::TestWithParam<HeardParam> {};
 
 TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
@@ -165,11 +178,7 @@ TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
   }
   const HeardFigures f = heardFigures(best);
   ASSERT_GE(f.count, enough) << "changes placed before an underrun";
-  for (const double bias : {f.median, f.trimmedMean}) {
-    EXPECT_GE(bias, param.earliestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
-    EXPECT_LE(bias, param.latestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
-  }
-  EXPECT_LE(f.trimmedSd, param.spreadMs) << "spread of reported less heard (ms), middle eight tenths";
+  expectWithin(f, param);
 }
 
 // PulseAudio's default set-up, a stream asking for 100 ms and the stream time: within
@@ -216,16 +225,10 @@ TEST_P(HeardAfterUnderrun, ReportedWithinMillisecondsOfHeardAgain) {
         run.closeSeconds);
     EXPECT_GT(run.underruns, 0) << "the stall starved the server";
     EXPECT_LT(run.closeSeconds, kCloseDeadline);
-    const bool within = f.median >= param.earliestMs && f.median <= param.latestMs &&
-                        f.trimmedMean >= param.earliestMs && f.trimmedMean <= param.latestMs;
-    if (f.count >= kMinChangesAfterStall && within && f.trimmedSd <= param.spreadMs) break;
+    if (f.count >= kMinChangesAfterStall && within(f, param)) break;
   }
   ASSERT_GE(f.count, kMinChangesAfterStall) << "changes placed after the stall";
-  for (const double bias : {f.median, f.trimmedMean}) {
-    EXPECT_GE(bias, param.earliestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
-    EXPECT_LE(bias, param.latestMs) << "reported less heard (ms): median, then mean of the middle eight tenths";
-  }
-  EXPECT_LE(f.trimmedSd, param.spreadMs) << "spread of reported less heard (ms), middle eight tenths";
+  expectWithin(f, param);
 }
 
 // Stalls just past what the server holds and well past it, at both latencies, each
