@@ -3,8 +3,17 @@
 # The library goes to the multiarch folder under every prefix, not only /usr (GNUInstallDirs'
 # choice): the prefix is known only when installing, and Debian's loader and pkg-config
 # search lib/<triplet> under /usr/local as well.
-if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
-  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+# A build folder configured before holds GNUInstallDirs' "lib" (its default, not a choice: the
+# demo's cached SDL search shows the folder is not new), which moves once; a folder given on a
+# first configure, or changed later, stays.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{REDHILL_LIBDIR_CHOSEN})
+  if(NOT DEFINED CMAKE_INSTALL_LIBDIR)
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+  elseif(DEFINED CACHE{DEMO_SDL_FOUND} AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+    # The value alone: set(CACHE ... FORCE) would make a relative PATH absolute.
+    set_property(CACHE CMAKE_INSTALL_LIBDIR PROPERTY VALUE lib/${CMAKE_LIBRARY_ARCHITECTURE})
+  endif()
+  set(REDHILL_LIBDIR_CHOSEN ON CACHE INTERNAL "CMAKE_INSTALL_LIBDIR was chosen")
 endif()
 include(GNUInstallDirs)
 
