@@ -1,6 +1,27 @@
 # Install layout: the GNU folders, and the Python modules in the interpreter's site folder
 # for the prefix given at install time (cmake --install --prefix, or cpack's /usr).
+# The library goes to the multiarch folder under every prefix, not only /usr (GNUInstallDirs'
+# choice): the prefix is known only when installing, and Debian's loader and pkg-config
+# search lib/<triplet> under /usr/local as well.
+# A build folder configured before holds GNUInstallDirs' "lib" (its default, not a choice: the
+# demo's cached SDL search shows the folder is not new), which moves once; a folder given on a
+# first configure, or changed later, stays.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{REDHILL_LIBDIR_CHOSEN})
+  if(NOT DEFINED CMAKE_INSTALL_LIBDIR)
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+  elseif(DEFINED CACHE{DEMO_SDL_FOUND} AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+    # The value alone: set(CACHE ... FORCE) would make a relative PATH absolute.
+    set_property(CACHE CMAKE_INSTALL_LIBDIR PROPERTY VALUE lib/${CMAKE_LIBRARY_ARCHITECTURE})
+  endif()
+  set(REDHILL_LIBDIR_CHOSEN ON CACHE INTERNAL "CMAKE_INSTALL_LIBDIR was chosen")
+endif()
 include(GNUInstallDirs)
+
+# What goes into which Debian package (packaging/CMakeLists.txt names them).
+set(REDHILL_COMPONENT_LIB library)
+set(REDHILL_COMPONENT_DEV development)
+set(REDHILL_COMPONENT_PYTHON python)
+set(REDHILL_COMPONENT_DEMO demo)
 
 # Where Debian's python3 looks under a prefix: /usr has the distribution's folder, /usr/local
 # the local one; any other prefix gets the plain layout and needs PYTHONPATH.
@@ -59,11 +80,12 @@ string(CONFIGURE "${REDHILL_PYTHON_DIR_CODE}" REDHILL_PYTHON_DIR_CODE @ONLY)
 # folder, only a stub package (PEP 561), so the stub goes there once more as <name>-stubs.
 function(redhill_install_python_module name stub)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "${REDHILL_PYTHON_MODULE_RPATH}")
-  install(CODE "${REDHILL_PYTHON_DIR_CODE}")
+  install(CODE "${REDHILL_PYTHON_DIR_CODE}" COMPONENT ${REDHILL_COMPONENT_PYTHON})
   # Escaped: the folder is read when installing, once the code above has chosen it.
-  install(TARGETS ${name} LIBRARY DESTINATION "\${REDHILL_PYTHON_DIR}")
-  install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}")
-  install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}/${name}-stubs" RENAME __init__.pyi)
+  install(TARGETS ${name} LIBRARY DESTINATION "\${REDHILL_PYTHON_DIR}" COMPONENT ${REDHILL_COMPONENT_PYTHON})
+  install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}" COMPONENT ${REDHILL_COMPONENT_PYTHON})
+  install(FILES ${stub} DESTINATION "\${REDHILL_PYTHON_DIR}/${name}-stubs" RENAME __init__.pyi
+    COMPONENT ${REDHILL_COMPONENT_PYTHON})
 endfunction()
 
 # An RPATH that reaches the installed libraries from a program installed in `dir`.

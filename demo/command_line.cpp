@@ -27,6 +27,8 @@ bool parseCommandLine(int argc, char **argv, DemoOptions &options, std::string &
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options.help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      options.version = true;
     } else if (std::strcmp(arg, "--record") == 0) {
       if (!hasValue || argv[i + 1][0] == '\0') {
         error = "--record needs a file name";
@@ -45,17 +47,31 @@ bool parseCommandLine(int argc, char **argv, DemoOptions &options, std::string &
       return false;
     }
   }
-  if (fpsGiven && options.recordPath.empty() && !options.help) {
+  if (fpsGiven && options.recordPath.empty() && !options.help && !options.version) {
     error = "--fps goes with --record";
     return false;
   }
   return true;
 }
 
-std::string usageText() {
-  return "Usage: demo [--record FILE [--fps N]]\n"
+ProgramIdentity programIdentity() {
+  ProgramIdentity identity;
+  const char *command = std::getenv("REDHILL_DEMO_COMMAND");
+  if (command != nullptr && command[0] != '\0') identity.command = command;
+  const char *dataFolder = std::getenv("REDHILL_DEMO_DATA");
+  if (dataFolder != nullptr) identity.dataFolder = dataFolder;
+  return identity;
+}
+
+std::string usageText(const ProgramIdentity &identity) {
+  const std::string where =
+      identity.dataFolder.empty() ? "Run it where data/ is." : "Its data is in " + identity.dataFolder + ".";
+  return "Usage: " + identity.command +
+         " [--record FILE [--fps N]]\n"
          "\n"
-         "Plays the show in a 640 x 480 window, with its music. Run it where data/ is.\n"
+         "Plays the show in a 640 x 480 window, with its music. " +
+         where +
+         "\n"
          "\n"
          "Options:\n"
          "  --record FILE  make a video of the show instead (H.264 + AAC through ffmpeg):\n"
@@ -64,6 +80,7 @@ std::string usageText() {
          "                 in step whatever the machine's load; the window stays blank\n"
          "  --fps N        frames per second of the recording, 1 to 240 (default 60)\n"
          "  -h, --help     this text\n"
+         "  --version      the program's version\n"
          "\n"
          "Keys:\n"
          "  Right, Left    the song one order on or back\n"
@@ -71,3 +88,5 @@ std::string usageText() {
          "\n"
          "Left alone, the show fades out from 18.5 s and ends at about 24.5 s.\n";
 }
+
+std::string versionText(const ProgramIdentity &identity) { return identity.command + " " REDHILL_VERSION "\n"; }

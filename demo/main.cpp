@@ -49,12 +49,17 @@ int main(int argc, char **argv) {
 
   DemoOptions options;
   std::string error;
+  const ProgramIdentity identity = programIdentity();
   if (!parseCommandLine(argc, argv, options, error)) {
-    std::fprintf(stderr, "demo: %s\n\n%s", error.c_str(), usageText().c_str());
+    std::fprintf(stderr, "%s: %s\n\n%s", identity.command.c_str(), error.c_str(), usageText(identity).c_str());
     return 2;
   }
   if (options.help) {
-    std::printf("%s", usageText().c_str());
+    std::printf("%s", usageText(identity).c_str());
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s", versionText(identity).c_str());
     return 0;
   }
 

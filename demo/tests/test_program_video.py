@@ -200,8 +200,22 @@ def test_picture_and_music_fade_out_together(recording):
 def test_help_lists_the_options_and_keys():
     done = subprocess.run([str(DEMO), "--help"], capture_output=True, text=True, timeout=30)
     assert done.returncode == 0
-    for text in ("--record FILE", "--fps N", "Right, Left", "Escape"):
+    for text in ("--record FILE", "--fps N", "--version", "Right, Left", "Escape"):
         assert text in done.stdout
+    # Run from the build, the program goes by its own name and reads data/ where it stands.
+    assert done.stdout.startswith("Usage: demo [--record FILE [--fps N]]\n")
+    assert "Run it where data/ is." in done.stdout
+
+
+def project_version():
+    cache = (BUILD_DIR / "CMakeCache.txt").read_text()
+    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.MULTILINE).group(1)
+
+
+@pytest.mark.parametrize("arguments", [["--version"], ["--fps", "30", "--version"]])
+def test_version_prints_the_project_version(arguments):
+    done = subprocess.run([str(DEMO), *arguments], capture_output=True, text=True, timeout=30)
+    assert (done.returncode, done.stdout, done.stderr) == (0, f"demo {project_version()}\n", "")
 
 
 @pytest.mark.parametrize("arguments, message", [

@@ -120,6 +120,27 @@ def test_launcher_runs_the_program_in_its_data_folder(prefix, home, tmp_path, ar
     assert output.split("\0")[:-1] == [str(copy / "share/redhill")] + [a.format(cwd=caller) for a in passed]
 
 
+@pytest.mark.parametrize("name", ["redhill-demo", "show"])
+@pytest.mark.parametrize("arguments", [["--help"], ["--play"]])
+def test_launcher_help_names_the_command_typed_and_its_data(prefix, home, name, arguments):
+    """The real program behind the launcher, called as installed or through a link of another name."""
+    command = prefix / "bin" / name
+    if not command.exists():
+        command.symlink_to("redhill-demo")
+    done = subprocess.run([str(command), *arguments], cwd=home, env=clean_env(home), capture_output=True, text=True,
+                          timeout=60)
+    output = done.stdout + done.stderr
+    assert f"Usage: {name} [--record FILE [--fps N]]" in output
+    assert f"Its data is in {prefix}/share/redhill." in output and "data/ is" not in output
+    assert done.returncode == (0 if arguments == ["--help"] else 2)
+
+
+def test_launcher_version_names_the_command(prefix, home):
+    done = subprocess.run([str(prefix / "bin/redhill-demo"), "--version"], cwd=home, env=clean_env(home),
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0 and re.fullmatch(r"redhill-demo \d+\.\d+\.\d+\n", done.stdout), done.stdout
+
+
 def test_demo_command_starts_from_any_folder(prefix, home):
     lines = start_demo([str(prefix / "bin/redhill-demo")], home, clean_env(home))
     assert not lines[0].lower().startswith(("error", "could not")), lines
