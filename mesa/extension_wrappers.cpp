@@ -22,6 +22,7 @@ struct Site {
   int count;
   int argumentLine;  // vector forms: the line of element 0, one more per element
   int raiseLine;
+  const char *doc;  // the stub mesa.pyi repeats it word for word
 };
 
 constexpr const char *kNone[] = {nullptr};
@@ -30,42 +31,54 @@ constexpr const char *kXYZ[] = {"x", "y", "z", nullptr};
 constexpr const char *kXYZW[] = {"x", "y", "z", "w", nullptr};
 constexpr const char *kP[] = {"p", nullptr};
 
-#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine)                                          \
+#define MESA_RAISES                                                                          \
+  "Raises VexilError when the host's GLEW does not offer GL_MESA_window_pos, and what the\n" \
+  "conversion raises (TypeError, OverflowError) for a value that is not a number."
+#define MESA_SCALAR_DOC "\n\nSets the raster position in window coordinates.\n" MESA_RAISES
+#define MESA_VECTOR_DOC                                                                          \
+  "\n\nSets the raster position in window coordinates from p[0], p[1], ... (any object taking\n" \
+  "integer subscripts; an item that cannot be read raises as its subscript does).\n" MESA_RAISES
+#define MESA_SITE(suffix, format, keywords, count, argumentLine, raiseLine, parameters, text)                        \
   Site {                                                                                                             \
     "glWindowPos" #suffix "MESA", "mesa.glWindowPos" #suffix "MESA", format ":glWindowPos" #suffix "MESA", keywords, \
-        count, argumentLine, raiseLine                                                                               \
+        count, argumentLine, raiseLine, "glWindowPos" #suffix "MESA(" parameters ") -> None" text                    \
   }
 
 // Registration order; the row is the index the wrappers are instantiated with.
 constexpr Site kSites[kWrapperCount] = {
-    {"glResizeBuffersMESA", "mesa.glResizeBuffersMESA", ":glResizeBuffersMESA", kNone, 0, 0, 26},
-    MESA_SITE(2d, "OO", kXY, 2, 57, 59),
-    MESA_SITE(2dv, "O", kP, 2, 65, 69),
-    MESA_SITE(2f, "OO", kXY, 2, 73, 75),
-    MESA_SITE(2fv, "O", kP, 2, 81, 85),
-    MESA_SITE(2i, "OO", kXY, 2, 89, 91),
-    MESA_SITE(2iv, "O", kP, 2, 97, 101),
-    MESA_SITE(2s, "OO", kXY, 2, 105, 107),
-    MESA_SITE(2sv, "O", kP, 2, 113, 117),
-    MESA_SITE(3d, "OOO", kXYZ, 3, 121, 123),
-    MESA_SITE(3dv, "O", kP, 3, 129, 134),
-    MESA_SITE(3f, "OOO", kXYZ, 3, 138, 140),
-    MESA_SITE(3fv, "O", kP, 3, 146, 151),
-    MESA_SITE(3i, "OOO", kXYZ, 3, 155, 157),
-    MESA_SITE(3iv, "O", kP, 3, 163, 168),
-    MESA_SITE(3s, "OOO", kXYZ, 3, 172, 174),
-    MESA_SITE(3sv, "O", kP, 3, 180, 185),
-    MESA_SITE(4d, "OOOO", kXYZW, 4, 189, 191),
-    MESA_SITE(4dv, "O", kP, 4, 197, 203),
-    MESA_SITE(4f, "OOOO", kXYZW, 4, 207, 209),
-    MESA_SITE(4fv, "O", kP, 4, 215, 221),
-    MESA_SITE(4i, "OOOO", kXYZW, 4, 225, 227),
-    MESA_SITE(4iv, "O", kP, 4, 233, 239),
-    MESA_SITE(4s, "OOOO", kXYZW, 4, 243, 245),
-    MESA_SITE(4sv, "O", kP, 4, 251, 257),
+    {"glResizeBuffersMESA", "mesa.glResizeBuffersMESA", ":glResizeBuffersMESA", kNone, 0, 0, 26,
+     "glResizeBuffersMESA() -> None\n\nHas GL resize its buffers to the window's size. Raises VexilError when the\n"
+     "host's GLEW does not offer GL_MESA_resize_buffers."},
+    MESA_SITE(2d, "OO", kXY, 2, 57, 59, "x: float, y: float", MESA_SCALAR_DOC),
+    MESA_SITE(2dv, "O", kP, 2, 65, 69, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(2f, "OO", kXY, 2, 73, 75, "x: float, y: float", MESA_SCALAR_DOC),
+    MESA_SITE(2fv, "O", kP, 2, 81, 85, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(2i, "OO", kXY, 2, 89, 91, "x: int, y: int", MESA_SCALAR_DOC),
+    MESA_SITE(2iv, "O", kP, 2, 97, 101, "p: _Indexable[int]", MESA_VECTOR_DOC),
+    MESA_SITE(2s, "OO", kXY, 2, 105, 107, "x: int, y: int", MESA_SCALAR_DOC),
+    MESA_SITE(2sv, "O", kP, 2, 113, 117, "p: _Indexable[int]", MESA_VECTOR_DOC),
+    MESA_SITE(3d, "OOO", kXYZ, 3, 121, 123, "x: float, y: float, z: float", MESA_SCALAR_DOC),
+    MESA_SITE(3dv, "O", kP, 3, 129, 134, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(3f, "OOO", kXYZ, 3, 138, 140, "x: float, y: float, z: float", MESA_SCALAR_DOC),
+    MESA_SITE(3fv, "O", kP, 3, 146, 151, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(3i, "OOO", kXYZ, 3, 155, 157, "x: int, y: int, z: int", MESA_SCALAR_DOC),
+    MESA_SITE(3iv, "O", kP, 3, 163, 168, "p: _Indexable[int]", MESA_VECTOR_DOC),
+    MESA_SITE(3s, "OOO", kXYZ, 3, 172, 174, "x: int, y: int, z: int", MESA_SCALAR_DOC),
+    MESA_SITE(3sv, "O", kP, 3, 180, 185, "p: _Indexable[int]", MESA_VECTOR_DOC),
+    MESA_SITE(4d, "OOOO", kXYZW, 4, 189, 191, "x: float, y: float, z: float, w: float", MESA_SCALAR_DOC),
+    MESA_SITE(4dv, "O", kP, 4, 197, 203, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(4f, "OOOO", kXYZW, 4, 207, 209, "x: float, y: float, z: float, w: float", MESA_SCALAR_DOC),
+    MESA_SITE(4fv, "O", kP, 4, 215, 221, "p: _Indexable[float]", MESA_VECTOR_DOC),
+    MESA_SITE(4i, "OOOO", kXYZW, 4, 225, 227, "x: int, y: int, z: int, w: int", MESA_SCALAR_DOC),
+    MESA_SITE(4iv, "O", kP, 4, 233, 239, "p: _Indexable[int]", MESA_VECTOR_DOC),
+    MESA_SITE(4s, "OOOO", kXYZW, 4, 243, 245, "x: int, y: int, z: int, w: int", MESA_SCALAR_DOC),
+    MESA_SITE(4sv, "O", kP, 4, 251, 257, "p: _Indexable[int]", MESA_VECTOR_DOC),
 };
 
 #undef MESA_SITE
+#undef MESA_VECTOR_DOC
+#undef MESA_SCALAR_DOC
+#undef MESA_RAISES
 
 PyObject *functionNames[kWrapperCount];
 
@@ -171,7 +184,7 @@ PyObject *resizeBuffers(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyO
 template <typename Function>
 constexpr PyMethodDef method(int row, Function function) {
   return {kSites[row].name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
-          METH_FASTCALL | METH_KEYWORDS, nullptr};
+          METH_FASTCALL | METH_KEYWORDS, kSites[row].doc};
 }
 
 const PyMethodDef kMethods[kWrapperCount] = {

@@ -26,7 +26,16 @@ constexpr Constant kConstants[] = {
 
 PyMethodDef functionTable[kFlagCount + kWrapperCount + 1];
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "mesa", nullptr, -1, functionTable, nullptr, nullptr, nullptr, nullptr};
+// The stub mesa.pyi repeats it word for word.
+constexpr const char kModuleDoc[] =
+    "GLEW's GL_MESA_pack_invert, GL_MESA_resize_buffers, GL_MESA_window_pos and\n"
+    "GL_MESA_ycbcr_texture for Python: their availability flags, entry points and enumerants.\n"
+    "\n"
+    "The host program has made a GL context current and initialised GLEW. Every wrapper raises\n"
+    "VexilError when the host's GLEW does not offer its extension.";
+
+PyModuleDef moduleDef = {
+    PyModuleDef_HEAD_INIT, "mesa", kModuleDoc, -1, functionTable, nullptr, nullptr, nullptr, nullptr};
 
 PyObject *failInit(PyObject *module, const char *file, int line) {
   failAt(file, line, "mesa");

@@ -9,11 +9,13 @@ from mesa_support import FUNCTIONS
 
 
 @pytest.mark.unit
-def test_module_functions_in_registration_order_without_docstrings():
+def test_module_functions_in_registration_order_with_python_signatures():
     functions = [name for name, value in vars(mesa).items() if type(value).__name__ == "builtin_function_or_method"]
     assert functions == FUNCTIONS
-    assert mesa.__doc__ is None
-    assert all(getattr(mesa, name).__doc__ is None for name in FUNCTIONS)
+    assert mesa.__doc__.startswith("GLEW's GL_MESA_pack_invert")
+    assert [getattr(mesa, name).__doc__.partition("(")[0] for name in FUNCTIONS] == FUNCTIONS
+    # A docstring opening "name(...)\n--" would be taken for a signature that inspect reads.
+    assert all(getattr(mesa, name).__text_signature__ is None for name in FUNCTIONS)
 
 
 @pytest.mark.unit

@@ -34,7 +34,20 @@ fmodSound::~fmodSound() {
   trace("~fmodSound()\n");
 }
 
+void fmodSound::close() {
+  closed_ = true;
+  if (handle_) {
+    const long long heard = TRACKSOUND_GetHeardFrame();
+    FMUSIC_StopSong(handle_.get());
+    dropEventsNeverHeard(handle_.get(), heard);
+    handle_.reset();
+  }
+}
+
 FMUSIC_MODULE *fmodSound::module() const {
+  if (closed_) {
+    throw std::invalid_argument("this Sound is closed");
+  }
   if (!handle_) {
     throw std::runtime_error("this Sound holds no music module");
   }

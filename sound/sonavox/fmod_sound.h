@@ -28,10 +28,15 @@ class fmodSound {
   int getMaxOrder();
   void setOrder(int order);
   void setInstCallback(boost::python::object callable);
+  // Stops the module and lets it go, freed once no other copy holds it; later calls do nothing.
+  // Every other method of a closed Sound raises std::invalid_argument (ValueError).
+  void close();
+  bool closed() const { return closed_; }
 
  private:
-  // The handle, or std::runtime_error when this object holds none.
+  // The handle; std::invalid_argument once closed, std::runtime_error when this object holds none.
   FMUSIC_MODULE *module() const;
 
   std::shared_ptr<FMUSIC_MODULE> handle_;
+  bool closed_ = false;
 };

@@ -44,7 +44,18 @@ fmodStream::~fmodStream() {
   trace("~fmodStream()\n");
 }
 
+void fmodStream::close() {
+  closed_ = true;
+  if (handle_) {
+    FSOUND_Stream_Stop(handle_.get());
+    handle_.reset();
+  }
+}
+
 FSOUND_STREAM *fmodStream::stream() const {
+  if (closed_) {
+    throw std::invalid_argument("this Stream is closed");
+  }
   if (!handle_) {
     throw std::runtime_error("this Stream holds no open stream");
   }

@@ -24,10 +24,15 @@ class fmodStream {
   float getTime();    // seconds
   float getLength();  // milliseconds
   void seek(float seconds);
+  // Stops the stream and lets it go, closed once no other copy holds it; later calls do nothing.
+  // Every other method of a closed Stream raises std::invalid_argument (ValueError).
+  void close();
+  bool closed() const { return closed_; }
 
  private:
-  // The handle, or std::runtime_error when this object holds none.
+  // The handle; std::invalid_argument once closed, std::runtime_error when this object holds none.
   FSOUND_STREAM *stream() const;
 
   std::shared_ptr<FSOUND_STREAM> handle_;
+  bool closed_ = false;
 };

@@ -4,10 +4,15 @@
 #include "sound_error_text.h"
 #include "trace.h"
 
+#include <boost/python.hpp>
 #include <tracksound.h>
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <string>
+
+namespace bp = boost::python;
 
 namespace {
 
@@ -19,12 +24,17 @@ constexpr unsigned int kInitFlags = 1;
 constexpr unsigned int kStreamMode = FSOUND_NORMAL | FSOUND_ACCURATETIME;
 static_assert(kStreamMode == 131376);
 
-// C paths end at the first NUL: refuse rather than open some other file.
-const char *filePath(const std::string &path) {
-  if (path.find('\0') != std::string::npos) {
+// A path as open() takes one: str, bytes or os.PathLike, through os.fspath, and a str encoded as
+// os.fsencode does. C paths end at the first NUL: refuse rather than open some other file.
+std::string filePath(const bp::object &path) {
+  const bp::object fspath(bp::handle<>(PyOS_FSPath(path.ptr())));
+  const bp::object bytes(
+      bp::handle<>(PyUnicode_Check(fspath.ptr()) ? PyUnicode_EncodeFSDefault(fspath.ptr()) : bp::incref(fspath.ptr())));
+  std::string encoded(PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+  if (encoded.find('\0') != std::string::npos) {
     throw std::invalid_argument("embedded null character in path");
   }
-  return path.c_str();
+  return encoded;
 }
 
 }  // namespace
@@ -48,16 +58,17 @@ fmodSystem::fmodSystem(bool useDevice) {
   FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
 }
 
-fmodSound fmodSystem::createSound(std::string path) {
-  FMUSIC_MODULE *module = FMUSIC_LoadSong(filePath(path));
+fmodSound fmodSystem::createSound(const bp::object &file) {
+  const std::string path = filePath(file);
+  FMUSIC_MODULE *module = FMUSIC_LoadSong(path.c_str());
   if (module == nullptr) {
     endProcess("error in createsound(%s): %s\n", path.c_str(), soundErrorText(FSOUND_GetError()));
   }
   return fmodSound(std::shared_ptr<FMUSIC_MODULE>(module, FreeSong{}));
 }
 
-fmodStream fmodSystem::createStream(std::string path) {
-  FSOUND_STREAM *stream = FSOUND_Stream_Open(filePath(path), kStreamMode, 0, 0);
+fmodStream fmodSystem::createStream(const bp::object &file) {
+  FSOUND_STREAM *stream = FSOUND_Stream_Open(filePath(file).c_str(), kStreamMode, 0, 0);
   return fmodStream(std::shared_ptr<FSOUND_STREAM>(stream, CloseStream{}));
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -36,5 +35,11 @@ void endProcess(const char *format, ...) {
   std::vprintf(format, args);
   va_end(args);
   std::fflush(stdout);
-  std::exit(1);
+  // SystemExit rather than exit(): an uncaught one ends the script with status 1 and prints
+  // nothing more, while finally blocks, atexit handlers and the flush of Python's buffers run,
+  // and a caller may catch it.
+  namespace bp = boost::python;
+  const bp::object status(1);
+  PyErr_SetObject(PyExc_SystemExit, status.ptr());
+  throw bp::error_already_set();
 }

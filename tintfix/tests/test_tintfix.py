@@ -382,9 +382,9 @@ def test_argument_mismatch_raises_type_error(call):
         call()
 
 
-def test_surface_is_one_undocumented_function():
+def test_surface_is_one_function_documented_with_its_python_signature():
     assert [name for name in dir(tintfix) if not name.startswith("_")] == ["convert"]
-    assert tintfix.convert.__doc__ is None
+    assert tintfix.convert.__doc__.lstrip().startswith("convert(pixels: WriteableBuffer | None, width: int, height: int) -> None\n")
 
 
 @pytest.mark.parametrize(

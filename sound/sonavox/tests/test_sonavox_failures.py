@@ -1,4 +1,5 @@
-"""Library failures that end the process, as the module reports them."""
+"""Library failures that end the script, as the module reports them: one line on standard
+output, then SystemExit(1) through the interpreter."""
 
 import pytest
 
@@ -46,3 +47,55 @@ def test_library_version_below_3_75_ends_the_process(version, accepted):
         assert (result.returncode, result.stdout) == (
             1, "before Error : You are using the wrong DLL version!  You should be using FMOD 3.75\n")
         assert "FSOUND_Init" not in result.stderr
+
+
+FAILURE_CASES = ["missing file", "not a module", "no output device", "library too old"]
+
+
+def any_failure(tmp, case):
+    if case == "library too old":
+        return (["False"], with_call_log({"SONAVOX_TEST_VERSION": "3.74"}),
+                "Error : You are using the wrong DLL version!  You should be using FMOD 3.75\n")
+    return failure_cases(tmp)[case]
+
+
+FAIL_SCRIPT = """
+import sys, sonavox
+def fail():
+    system = sonavox.System(sys.argv[1] == "True")
+    if len(sys.argv) > 2:
+        system.createSound(sys.argv[2])
+"""
+
+CLEANUP_SCRIPT = FAIL_SCRIPT + """
+import atexit
+atexit.register(lambda: print("atexit ran"))
+sys.stdout.write("buffered ")  # a pipe: Python keeps it in its own buffer
+try:
+    fail()
+finally:
+    print("finally ran")
+"""
+
+CATCH_SCRIPT = FAIL_SCRIPT + """
+try:
+    fail()
+except SystemExit as exit:
+    print("caught", type(exit).__name__, exit.code)
+print("went on")
+"""
+
+
+@pytest.mark.parametrize("case", FAILURE_CASES)
+def test_failure_ends_the_script_through_the_interpreter(tmp_path, case):
+    args, env, message = any_failure(tmp_path, case)
+    result = run_python(CLEANUP_SCRIPT, *args, env=env)
+    assert (result.returncode, result.stdout) == (1, "buffered " + message + "finally ran\natexit ran\n")
+    assert "Traceback" not in result.stderr
+
+
+@pytest.mark.parametrize("case", FAILURE_CASES)
+def test_failure_is_a_system_exit_a_caller_can_catch(tmp_path, case):
+    args, env, message = any_failure(tmp_path, case)
+    result = run_python(CATCH_SCRIPT, *args, env=env)
+    assert (result.returncode, result.stdout) == (0, message + "caught SystemExit 1\nwent on\n")
