@@ -4,7 +4,7 @@
 
 namespace {
 
-// The scale is the single-precision 0.001 widened, so times match the original tick arithmetic.
+// The scale is the single-precision 0.001 widened: the demo's times keep their float tick scale.
 constexpr double kSecondsPerTick = static_cast<double>(0.001f);
 
 double tickSeconds() { return static_cast<double>(SDL_GetTicks()) * kSecondsPerTick; }

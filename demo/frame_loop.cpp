@@ -48,7 +48,7 @@ bool FrameLoop::pass() {
   // Order and row as one pair, at the frame the presenter says this picture shows.
   int order = -1;
   int row = -1;
-  // A failure leaves -1 in both, as the two single calls did.
+  // A failure leaves -1 in both.
   TRACKSOUND_GetPositionAt(song_, presenter_.soundFrameToDraw(), &order, &row);
   if (order != previousOrder_) std::printf("pattern = %d\n", order);
   previousOrder_ = order;

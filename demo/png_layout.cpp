@@ -9,7 +9,7 @@ constexpr std::uint64_t kChunkHeadBytes = 8;  // length, type
 constexpr std::uint64_t kChunkCrcBytes = 4;
 constexpr std::uint64_t kLongestChunk = 0x7FFFFFFF;  // the format's own bound
 constexpr std::uint64_t kHeaderBytes = 13;
-// SDL 1.2 keeps a surface's row pitch in 16 bits and refuses these sizes and above.
+// SDL 1.2 keeps a surface's row pitch in 16 bits and refuses anything wider or taller.
 constexpr std::uint32_t kWidestSurface = 16383;
 constexpr std::uint32_t kTallestSurface = 65535;
 

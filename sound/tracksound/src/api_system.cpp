@@ -78,7 +78,8 @@ void FSOUND_Close(void) {
 
 int FSOUND_GetError(void) { return lastError(); }
 
-// Mixing and decoding run on their own threads; nothing is left for the caller's.
+// Nothing to do: mixing and decoding run on the output's own threads, or in
+// TRACKSOUND_Render on the manual output.
 void FSOUND_Update(void) {}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The instrument callbacks of the notes a block began: run after the block, one at a
 // time, with the state lock let go around each call so that a callback may call back
-// into the library. A module freed or stopped meanwhile is not called back.
+// into the library. A module freed meanwhile is not called back; on the silent output,
+// neither is one stopped or moved, for the notes mixed after the frame heard.
 #pragma once
 
 #include "instrument_trigger.h"

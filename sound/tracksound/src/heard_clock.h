@@ -1,6 +1,7 @@
 // Output frames since the output opened: what has been mixed, and where the
 // listener is. The listener's frame comes from the output: an anchor it sets
-// whenever it hands frames on, advanced by the clock while the output plays.
+// whenever it learns where its listener is, advanced by the clock while the
+// output plays.
 #pragma once
 
 #include <chrono>

@@ -23,7 +23,8 @@ class ModulePlayer;
 class StreamPlayer;
 
 // Mono samples kept for the spectrum: enough to reach the frame heard behind
-// any output's buffering (three seconds at 44.1 kHz).
+// any output's own buffering (three seconds at 44.1 kHz). A user's latency
+// beyond that leaves the spectrum reading silence.
 constexpr std::size_t kHistoryFrames = std::size_t{1} << 17;
 
 // The library's state lock is the mixer's, with everything it guards: the lists, the

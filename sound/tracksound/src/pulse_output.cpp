@@ -1,6 +1,7 @@
 // The sound server's output (PulseAudio, or PipeWire's pulse server) through libpulse.
-// The server says exactly how far its listener is: the stream's time, interpolated
-// between its timing reports, is the frame being played now. So the buffer can be
+// The server says how far its listener is: each timing report gives the frame it
+// played then, the second-furthest of the last half second's is believed (a report
+// can only lag), and the clock carries it on between reports. So the buffer can be
 // as long as a busy machine needs without the positions reported drifting from
 // what is heard. A server that dies or stalls is left behind after a deadline, and
 // the music goes on to nobody, on the clock, from the frame heard last.

@@ -1,6 +1,7 @@
 // One open audio stream: a worker thread decodes ahead into a ring, and the
-// mixing thread only copies out of that ring, so it never touches the file,
-// never waits on the decoder, and never takes a lock held during file work.
+// mixing thread only copies out of that ring, so it never touches the file nor
+// takes a lock held during file work. While the decoder is behind it plays
+// silence, except on the manual output, where it waits for the decoder.
 #pragma once
 
 #include "decoder.h"

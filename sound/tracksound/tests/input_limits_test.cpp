@@ -249,7 +249,7 @@ TEST(SwappedForAFifo, NeverHangs) {
             "");
 }
 
-// A decoding worker that could not get its buffers used to end the process. Under a
+// A stream's buffers are taken at open, so a shortage fails the open. Under a
 // limit on the address space a little above what the process has, a stream of 1024
 // channels opens and plays, or fails with 12; nothing aborts. AddressSanitizer needs
 // more address space than any such limit leaves.

@@ -1,5 +1,6 @@
 // The listener's place from a server's timing reports: a report that lags never pulls
-// it back, while one that leads, or one from after a stop, always counts.
+// it back, one that leads counts once a second agrees, and after a stop only the
+// reports that came after it count.
 #include "leading_report.h"
 
 #include <gtest/gtest.h>

@@ -185,7 +185,7 @@ TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
 // 3 ms. PipeWire's pulse server counts in steps of its graph's 128-frame cycle (2.9 ms
 // here) and its reports move by one now and then: its rows came out 2.7 to 2.9 ms early
 // (median) in every run measured, the middle eight tenths' mean 2.7 to 3.4 ms, so its
-// window reaches one such step below 3 ms early. SDL's pulse driver tells nothing of
+// window runs from 4.5 ms early to 3 ms late. SDL's pulse driver tells nothing of
 // what the server holds: the SDL output counts the four buffers SDL asks for, which
 // came out 7.5 to 10 ms late, so its window is -3 to +14 ms.
 INSTANTIATE_TEST_SUITE_P(
