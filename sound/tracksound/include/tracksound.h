@@ -83,9 +83,9 @@
  * (libtracksound.so.MAJOR.MINOR.PATCH) and its packages'. FSOUND_GetVersion
  * tells the version of the library a program runs with.
  * @{ */
-#define TRACKSOUND_VERSION_MAJOR 3 /**< Changes with the soname (libtracksound.so.3). */
-#define TRACKSOUND_VERSION_MINOR 75
-#define TRACKSOUND_VERSION_PATCH 0
+#define TRACKSOUND_VERSION_MAJOR 3  /**< Changes with the soname (libtracksound.so.3). */
+#define TRACKSOUND_VERSION_MINOR 75 /**< Grows with additions to the API. */
+#define TRACKSOUND_VERSION_PATCH 0  /**< Grows with fixes. */
 /** One number to compare: major * 10000 + minor * 100 + patch (30000 + 7500 + 0). */
 #define TRACKSOUND_VERSION \
   (TRACKSOUND_VERSION_MAJOR * 10000 + TRACKSOUND_VERSION_MINOR * 100 + TRACKSOUND_VERSION_PATCH)
@@ -181,9 +181,9 @@ enum {
 
 /* System */
 
-/** The version of the library the program runs with, as major + minor / 100
- * (3.75); see TRACKSOUND_VERSION for the one compiled against. Any time, from
- * any thread; sets no error. */
+/** The version of the library the program runs with; see TRACKSOUND_VERSION
+ * for the one compiled against. Any time, from any thread; sets no error.
+ * @return major + minor / 100: 3.75. */
 float FSOUND_GetVersion(void);
 
 /** Chooses the output FSOUND_Init opens; before FSOUND_Init only. The choice
@@ -215,8 +215,10 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int flags
  * From an instrument callback it does nothing and sets 1 (FSOUND_ERR_BUSY). */
 void FSOUND_Close(void);
 
-/** The code of the calling thread's last failed call (FSOUND_ERR_*), or 0 when
- * none failed on it. Successful calls leave it alone; reading it does not clear it. */
+/** The calling thread's last failure. Successful calls leave it alone; reading
+ * it does not clear it.
+ * @return the code (FSOUND_ERR_*) of the calling thread's last failed call, or
+ *         0 when none failed on it. */
 int FSOUND_GetError(void);
 
 /** Does nothing: mixing and decoding run on the library's own threads, so
@@ -259,46 +261,56 @@ FMUSIC_MODULE *FMUSIC_LoadSong(const char *path);
 
 /** Stops and frees a song; its handle stays stale for good. Safe while it
  * plays, and from its own instrument callback.
+ * @param mod the song.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod);
 
 /** Plays a song from order 0, row 0, whether it was playing, stopped or had
  * ended. Songs and streams play together.
+ * @param mod the song.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 FSOUND_BOOL FMUSIC_PlaySong(FMUSIC_MODULE *mod);
 
 /** Stops a song where it is heard: FMUSIC_GetOrder and FMUSIC_GetRow keep that
  * position, and no callback comes for notes after it. FMUSIC_PlaySong starts
  * it again from the beginning.
+ * @param mod the song.
  * @return 1 (also for a song already stopped), or 0 with 2 or 14. */
 FSOUND_BOOL FMUSIC_StopSong(FMUSIC_MODULE *mod);
 
 /** Whether a song starts over at its end (it then plays on for ever) or stops
  * there (the default). May be changed while it plays.
+ * @param mod the song.
+ * @param looping nonzero to loop.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 FSOUND_BOOL FMUSIC_SetLooping(FMUSIC_MODULE *mod, FSOUND_BOOL looping);
 
 /** The order (0-based position in the song's order list) heard now.
+ * @param mod the song.
  * @return the order, or -1 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 int FMUSIC_GetOrder(FMUSIC_MODULE *mod);
 
 /** The row (0-based, within the pattern of FMUSIC_GetOrder) heard now.
+ * @param mod the song.
  * @return the row, or -1 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 int FMUSIC_GetRow(FMUSIC_MODULE *mod);
 
 /** The length of the song's order list.
+ * @param mod the song.
  * @return the count, or -1 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod);
 
 /** Moves a song to row 0 of `order`, shown by FMUSIC_GetOrder at once. A
  * playing song is heard from there as soon as the output allows; a stopped one
  * stays stopped there (FMUSIC_PlaySong would start it from order 0 again).
+ * @param mod the song.
  * @param order 0 to FMUSIC_GetNumOrders() - 1.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle, order
  *         out of range; the position stays). */
 FSOUND_BOOL FMUSIC_SetOrder(FMUSIC_MODULE *mod, int order);
 
 /** Sets a song's volume in the mix.
+ * @param mod the song.
  * @param volume 0 (silent) to 256 (full, the default), linear.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle, volume
  *         out of range). */
@@ -348,26 +360,31 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream);
 
 /** Stops a stream and frees its channel; keeps the position, where
  * FSOUND_Stream_Play resumes.
+ * @param stream the stream.
  * @return 1 (also for a stream not playing), or 0 with 2 or 14. */
 FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream);
 
 /** Stops and closes a stream, and its file; its handle stays stale for good.
  * Safe while it plays.
+ * @param stream the stream.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream);
 
 /** The stream's position heard now, in ms from the file's start (ms heard).
+ * @param stream the stream.
  * @return the time, or -1 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 int FSOUND_Stream_GetTime(FSOUND_STREAM *stream);
 
 /** The file's length in ms, exact (to the frame, rounded down), also for
  * compressed files without FSOUND_ACCURATETIME.
+ * @param stream the stream.
  * @return the length, or -1 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream);
 
 /** Moves to the first frame at or after `ms`, so FSOUND_Stream_GetTime reads back `ms`.
  * Playing or stopped; a playing stream is heard from there as soon as the
  * output allows.
+ * @param stream the stream.
  * @param ms 0 to FSOUND_Stream_GetLengthMs().
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle, ms out
  *         of range; the position stays). */
@@ -380,6 +397,8 @@ FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms);
  * Returns frames, or -1. Calls from other threads wait for it to end; a call
  * from an instrument callback fails with 1. Instrument callbacks of the notes
  * mixed run on the calling thread, before the call returns.
+ * @param stereo where the frames go: 2 * frames values.
+ * @param frames how many frames, 0 or more.
  * @return frames, or -1 with 1 (FSOUND_ERR_BUSY, from a callback), 2
  *         (FSOUND_ERR_UNINITIALIZED) or 14 (another output, null `stereo`,
  *         negative `frames`). */
@@ -392,7 +411,8 @@ long long TRACKSOUND_GetHeardFrame(void);
 
 /** Inside an instrument callback: the output frame at which its note is heard,
  * on the same count as TRACKSOUND_GetHeardFrame; -1 anywhere else.
- * Sets no error. */
+ * Sets no error.
+ * @return the frame, or -1 outside a callback. */
 long long TRACKSOUND_GetCallbackFrame(void);
 
 /** The order and row heard at output `frame` (on TRACKSOUND_GetHeardFrame's
@@ -409,11 +429,12 @@ long long TRACKSOUND_GetCallbackFrame(void);
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle, a null pointer). */
 FSOUND_BOOL TRACKSOUND_GetPositionAt(FMUSIC_MODULE *mod, long long frame, int *order, int *row);
 
-/** The English text of an error code, for messages: "File not found" for
- * FSOUND_ERR_FILE_NOTFOUND, and so on; "Unknown error" for a code outside 0 to
- * 18. Never null; a static string. Any time, from any thread (callbacks too),
- * before FSOUND_Init too; sets no error.
- * @param code an FSOUND_ERR_ code, such as FSOUND_GetError()'s. */
+/** The English text of an error code, for messages. Any time, from any thread
+ * (callbacks too), before FSOUND_Init too; sets no error.
+ * @param code an FSOUND_ERR_ code, such as FSOUND_GetError()'s.
+ * @return a static string, never null: "File not found" for
+ *         FSOUND_ERR_FILE_NOTFOUND, and so on; "Unknown error" for a code
+ *         outside 0 to 18. */
 const char *TRACKSOUND_ErrorString(int code);
 
 #ifdef __cplusplus
