@@ -27,6 +27,8 @@ doxygen_add_docs(tracksound_docs ${CMAKE_CURRENT_SOURCE_DIR}/include/tracksound.
 
 # The same run as the target, so that a declaration added without its documentation fails the
 # tests too, not only a build that asks for the reference.
+# Doxygen opens its warnings log before it makes the folder.
+file(MAKE_DIRECTORY ${DOXYGEN_OUTPUT_DIRECTORY})
 redhill_test_labels(docs_labels cpp tracksound unit)
 add_test(NAME tracksound_docs_test COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_CURRENT_BINARY_DIR}/Doxyfile.tracksound_docs
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
