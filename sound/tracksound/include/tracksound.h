@@ -260,7 +260,8 @@ float *FSOUND_DSP_GetSpectrum(void);
 FMUSIC_MODULE *FMUSIC_LoadSong(const char *path);
 
 /** Stops and frees a song; its handle stays stale for good. Safe while it
- * plays, and from its own instrument callback.
+ * plays, and from its own instrument callback. Once it returns, none of the
+ * song's callbacks is running (unless the caller is one of them).
  * @param mod the song.
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 (bad handle). */
 FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod);
@@ -318,8 +319,13 @@ FSOUND_BOOL FMUSIC_SetMasterVolume(FMUSIC_MODULE *mod, int volume);
 
 /** Sets the function called for each note of ONE instrument of a song; call it
  * once per instrument to hear several (a loop over 0 to 255 hears them all).
+ * A note is a pattern cell with a note, on the cell's instrument or else the
+ * channel's last one; a note reached by tone portamento is no new note.
  * The callback runs on the mixing thread (on the manual output, the thread in
- * TRACKSOUND_Render) as the note is heard; see Threads above for what it may call.
+ * TRACKSOUND_Render) once the note is mixed, which is ahead of the listener by
+ * what the output holds (100 ms on the silent output); inside it,
+ * TRACKSOUND_GetCallbackFrame and the song's position tell where the note is
+ * heard. See Threads above for what it may call.
  * Once this returns, the old callback of that instrument is not running and
  * will not run again (unless the caller is that callback itself).
  * @param mod the song.
