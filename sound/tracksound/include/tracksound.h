@@ -137,8 +137,9 @@ enum {
   FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND_MONO
 };
 
-/** Error codes left by failing calls, read with FSOUND_GetError. The codes
- * without a comment are never set by this library. */
+/** Error codes left by failing calls, read with FSOUND_GetError. Those marked
+ * "never set" are kept for programs that test for them: this library sets none
+ * of them. */
 enum {
   FSOUND_ERR_NONE = 0,             /**< no failure on this thread yet */
   FSOUND_ERR_BUSY = 1,             /**< not allowed after FSOUND_Init, or from an instrument callback */
@@ -194,8 +195,8 @@ float FSOUND_GetVersion(void);
  *         instrument callback, 14 for any other outputType. */
 FSOUND_BOOL FSOUND_SetOutput(int outputType);
 
-/** Starts the library: opens the output chosen by FSOUND_SetOutput and, except
- * on the manual output, its mixing thread. While initialised, a second call (or
+/** Starts the library: opens the output chosen by FSOUND_SetOutput, which
+ * (except the manual output) then mixes on a thread of its own. While initialised, a second call (or
  * one from an instrument callback) succeeds and changes nothing, whatever its
  * arguments, which are then not checked.
  * @param mixRate the output's rate in frames per second, 4000 to 192000; the
