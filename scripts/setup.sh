@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev  # the libFuzzer harnesses' build (fuzz/), the lock check (check-locks.sh)
   clang-format  # scripts/check-format.sh (CI)
   lintian  # Debian's policy checks of the packages (packaging/tests)
+  doxygen  # the sound library's reference from its header (target tracksound_docs)
   criticalmass-data tecnoballz-data sound-theme-freedesktop  # real XM, MOD and Ogg files for the sound library tests
   libpulse-dev  # the sound library's sound-server output
   # private sound servers in its tests and in bench/ (the av-sync and server benchmarks)

@@ -8,8 +8,8 @@ from pathlib import Path
 
 import pytest
 
-from installed_use import (BUILD_DIR, C_PROGRAM, build_c_program, clean_env, make_c_program, play_song, run,
-                           start_demo)
+from installed_use import (BUILD_DIR, C_PROGRAM, SOURCE_DIR, build_c_program, clean_env, make_c_program, play_song,
+                           run, start_demo)
 
 # Where a prefix other than /usr or /usr/local gets the modules.
 SITE = "lib/python3.11/site-packages"
@@ -96,6 +96,26 @@ def test_cmake_package_gives_an_imported_target(prefix, home):
     run(["cmake", "--build", str(project / "build")], home, env)
     output = run([str(project / "build" / "uses_tracksound")], home, env)
     assert output.splitlines()[-1] == "closed"
+
+
+def test_c_example_builds_with_the_cmake_package_and_prints_notes(prefix, home):
+    """examples/c as a user builds it: find_package against the prefix, then a few seconds of
+    the installed song on the silent output, its notes printed from the instrument callback."""
+    build = home / "play_song"
+    env = clean_env(home, CMAKE_PREFIX_PATH=prefix)
+    run(["cmake", "-S", str(SOURCE_DIR / "examples/c"), "-B", str(build), "-DCMAKE_C_FLAGS=-Werror"], home, env)
+    run(["cmake", "--build", str(build)], home, env)
+    output = run([str(build / "play_song"), "--silent", str(prefix / "share/redhill/data/plinkplon.xm"), "2"],
+                 home, env, timeout=60).splitlines()
+    # The header's version macros are the library file's version.
+    library = os.path.realpath(libdir(prefix) / "libtracksound.so")
+    version = re.fullmatch(r".*/libtracksound\.so\.(\d+\.\d+\.\d+)", library).group(1)
+    major, minor, _ = version.split(".")
+    assert output[0] == f"tracksound {version}, running {major}.{minor}", output[0]
+    notes = [line for line in output if line.startswith("note: ")]
+    # plinkplon's first row plays instruments 9 and 11 (numbered from 0).
+    assert {line.split()[2] for line in notes} >= {"9", "11"}, output
+    assert output[-1] == f"{len(notes)} notes", output[-1]
 
 
 @pytest.mark.parametrize("arguments, passed", [
