@@ -241,9 +241,10 @@ FSOUND_DSPUNIT *FSOUND_DSP_GetFFTUnit(void);
  * @return 1, or 0 with 2 (FSOUND_ERR_UNINITIALIZED) or 14 for another unit. */
 FSOUND_BOOL FSOUND_DSP_SetActive(FSOUND_DSPUNIT *unit, FSOUND_BOOL active);
 
-/** 512 magnitudes of the 1024 mono samples that end at the frame heard now; null when not initialised
- * or the FFT unit is off. The array stays valid until the next call. Each
- * thread gets an array of its own.
+/** 512 magnitudes of the 1024 mono samples that end at the frame heard now; null when not
+ * initialised or the FFT unit is off. The array stays valid until the next call. Each
+ * thread gets an array of its own. About 3 s of the mix are kept (2^17 frames): a
+ * TRACKSOUND_LATENCY_MS that puts the listener further behind reads silence.
  * @return FSOUND_SPECTRUM_BINS magnitudes, lowest frequency first, or null
  *         with 2 (FSOUND_ERR_UNINITIALIZED), 14 when the unit is off. */
 float *FSOUND_DSP_GetSpectrum(void);

@@ -560,6 +560,43 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
   mixer.removeModule(player);
 }
 
+// About three seconds of the mix are kept: a listener further behind (a user's latency of
+// more) reads silence, never the newer frames that took the older ones' place.
+TEST(HeardSpectrum, IsSilentForAListenerBehindAllThatIsKept) {
+  tracksound::Mixer mixer;
+  mixer.setRate(kRate);
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo.xm").c_str(), error);
+  ASSERT_NE(loaded, nullptr) << error;
+  tracksound::ModulePlayer *player = nullptr;
+  {
+    tracksound::MutexLock lock(mixer.state());
+    player = mixer.addModule(std::move(loaded));
+    player->play();
+    mixer.startModule(*player);
+  }
+  constexpr std::int64_t kHeard = 10000;
+  constexpr auto kMixed = static_cast<int>(kHeard + tracksound::kHistoryFrames + 20000);
+  std::vector<float> stereo(2 * static_cast<std::size_t>(kMixed));
+  mixer.mixFloat(stereo.data(), kMixed);
+  // What now sits where the listener's window would wrap to is sound.
+  float wrappedLoudest = 0.0f;
+  for (std::int64_t f = kHeard + static_cast<std::int64_t>(tracksound::kHistoryFrames) - tracksound::kSpectrumWindow;
+       f < kHeard + static_cast<std::int64_t>(tracksound::kHistoryFrames); ++f)
+    wrappedLoudest = std::max(wrappedLoudest, std::fabs(stereo[2 * static_cast<std::size_t>(f)]));
+  ASSERT_GT(wrappedLoudest, 0.01f);
+  mixer.anchorHeard(kHeard, tracksound::HeardClock::Clock::now(), false, 0);
+  std::vector<float> window(tracksound::kSpectrumWindow, 1.0f);
+  {
+    tracksound::MutexLock lock(mixer.state());
+    mixer.copyHistory(window.data());
+  }
+  EXPECT_EQ(*std::max_element(window.begin(), window.end()), 0.0f);
+  EXPECT_EQ(*std::min_element(window.begin(), window.end()), 0.0f);
+  tracksound::MutexLock lock(mixer.state());
+  mixer.removeModule(player);
+}
+
 TEST(HeardClock, RunsWithTheClockButNeverPastTheMixNorBackwards) {
   using Clock = tracksound::HeardClock::Clock;
   tracksound::HeardClock clock;
