@@ -23,22 +23,32 @@ static FILE *swapLog;
 
 void glTexCoord2f(GLfloat s, GLfloat t) {
   static void (*real)(GLfloat, GLfloat);
-  if (real == NULL) real = (void (*)(GLfloat, GLfloat))dlsym(RTLD_NEXT, "glTexCoord2f");
-  if (t == POSE_TOP && s == BEAT_LEFT) pose = 'B';
-  if (t == POSE_TOP && s == REST_LEFT && pose != 'B') pose = 'R';
+  if (real == NULL) {
+    real = (void (*)(GLfloat, GLfloat))dlsym(RTLD_NEXT, "glTexCoord2f");
+  }
+  if (t == POSE_TOP && s == BEAT_LEFT) {
+    pose = 'B';
+  }
+  if (t == POSE_TOP && s == REST_LEFT && pose != 'B') {
+    pose = 'R';
+  }
   real(s, t);
 }
 
 void SDL_GL_SwapBuffers(void) {
   static void (*real)(void);
-  if (real == NULL) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+  if (real == NULL) {
+    real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+  }
   real();
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   if (swapLog == NULL) {
     const char *path = getenv("BEAT_SWAP_LOG");
     swapLog = path ? fopen(path, "w") : NULL;
-    if (swapLog == NULL) return;
+    if (swapLog == NULL) {
+      return;
+    }
     setvbuf(swapLog, NULL, _IOLBF, 0); /* kept when the demo hangs at exit and is killed */
   }
   fprintf(swapLog, "%lld %c\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec, pose);

@@ -76,6 +76,8 @@ int main(int argc, char **argv) {
     }
   }
   pa_simple_free(source);
-  if (fclose(raw) != 0 || fclose(timing) != 0) status = 1;
+  if (fclose(raw) != 0 || fclose(timing) != 0) {
+    status = 1;
+  }
   return status;
 }

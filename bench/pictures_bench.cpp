@@ -39,13 +39,18 @@ void report(const Candidate &c) {
 
 // Candidates take turns in each round, so a change in the machine's load falls on all of them.
 void run(std::vector<Candidate> &candidates, int rounds, int repeats) {
-  for (int r = 0; r < rounds; ++r)
+  for (int r = 0; r < rounds; ++r) {
     for (Candidate &c : candidates) {
       const auto start = Clock::now();
-      for (int i = 0; i < repeats; ++i) c.work();
+      for (int i = 0; i < repeats; ++i) {
+        c.work();
+      }
       c.microseconds.push_back(microsecondsSince(start) / repeats);
     }
-  for (const Candidate &c : candidates) report(c);
+  }
+  for (const Candidate &c : candidates) {
+    report(c);
+  }
 }
 
 void loadAndDelete(const char *path) {

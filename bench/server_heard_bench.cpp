@@ -47,9 +47,15 @@ int main(int argc, char **argv) {
   int busy = 0;
   std::string only = "all";
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--busy") == 0) busy = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--server") == 0) only = argv[i + 1];
+    if (std::strcmp(argv[i], "--runs") == 0) {
+      runs = std::atoi(argv[i + 1]);
+    }
+    if (std::strcmp(argv[i], "--busy") == 0) {
+      busy = std::atoi(argv[i + 1]);
+    }
+    if (std::strcmp(argv[i], "--server") == 0) {
+      only = argv[i + 1];
+    }
   }
   // Busy processes beside the library: each spins on a core of its own choosing.
   std::vector<pid_t> spinners;
@@ -57,14 +63,20 @@ int main(int argc, char **argv) {
     const pid_t pid = fork();
     if (pid == 0) {
       volatile unsigned long n = 0;
-      for (;;) n = n + 1;
+      for (;;) {
+        n = n + 1;
+      }
     }
-    if (pid > 0) spinners.push_back(pid);
+    if (pid > 0) {
+      spinners.push_back(pid);
+    }
   }
   const double lag = rowClickLag();
   std::printf("%d busy processes, %d runs each; reported less heard (negative: reported early)\n", busy, runs);
   for (const ServerCase &server : kServers) {
-    if (only != "all" && only != server.name) continue;
+    if (only != "all" && only != server.name) {
+      continue;
+    }
     for (const bool rows : {true, false}) {
       std::vector<double> all;
       long underruns = 0;

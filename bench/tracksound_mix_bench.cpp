@@ -53,11 +53,15 @@ class InstructionCounter {
     fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
   }
   ~InstructionCounter() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      close(fd_);
+    }
   }
   long long read() const {
     long long count = -1;
-    if (fd_ < 0 || ::read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return -1;
+    if (fd_ < 0 || ::read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) {
+      return -1;
+    }
     return count;
   }
 
@@ -119,15 +123,18 @@ Cost libraryMixer(const char *path, double seconds) {
     tracksound::MutexLock lock(mixer.state());
     tracksound::ModulePlayer *player = mixer.addModule(std::move(loaded));
     player->setLooping(true);
-    for (int i = 0; i < kCallbackInstruments; ++i) player->setCallback(i, countCallback);
+    for (int i = 0; i < kCallbackInstruments; ++i) {
+      player->setCallback(i, countCallback);
+    }
     player->play();
     mixer.startModule(*player);
   }
   std::vector<float> out(2 * tracksound::kMixBlockFrames);
   const long total = static_cast<long>(seconds * kRate);
   return measure([&] {
-    for (long done = 0; done < total; done += tracksound::kMixBlockFrames)
+    for (long done = 0; done < total; done += tracksound::kMixBlockFrames) {
       mixer.mixFloat(out.data(), tracksound::kMixBlockFrames);
+    }
   });
 }
 
@@ -149,8 +156,9 @@ int main(int argc, char **argv) {
   const auto run = [&](const std::string &name, Cost cost) {
     costs[name].push_back(1000.0 * cost.cpuSeconds / seconds);
     const auto perSecond = static_cast<long long>(static_cast<double>(cost.instructions) / seconds);
-    if (cost.instructions >= 0 && (!instructions.count(name) || perSecond < instructions[name]))
+    if (cost.instructions >= 0 && (!instructions.count(name) || perSecond < instructions[name])) {
       instructions[name] = perSecond;
+    }
   };
   for (int r = 0; r < rounds; ++r) {
     // Rotate the order so no variant always runs first (cold caches) or last.

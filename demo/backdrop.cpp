@@ -81,7 +81,11 @@ void drawHorizontalBar(double top, int colourType) {
 void drawBackdropAt(double t) {
   beginScreenSpace(kWindowWidth, kWindowHeight);
   glDisable(GL_LIGHTING);
-  for (int y = 0; y < kWindowHeight; y += kColumnSliceHeight) drawColumnSlice(y, columnSliceCentre(y, t));
-  for (int bar = 0; bar < kBarCount; ++bar) drawHorizontalBar(barTop(bar, t), bar + 1);
+  for (int y = 0; y < kWindowHeight; y += kColumnSliceHeight) {
+    drawColumnSlice(y, columnSliceCentre(y, t));
+  }
+  for (int bar = 0; bar < kBarCount; ++bar) {
+    drawHorizontalBar(barTop(bar, t), bar + 1);
+  }
   endScreenSpace();
 }

@@ -53,7 +53,9 @@ GlyphTable buildGlyphTable(int glyphCount, const GlyphRect *glyphs, int atlasWid
   GlyphTable table;
   for (int i = 0; i < glyphCount; ++i) {
     const GlyphRect &g = glyphs[i];
-    if (g.character < 0 || g.character > 255) continue;
+    if (g.character < 0 || g.character > 255) {
+      continue;
+    }
     const size_t c = static_cast<size_t>(g.character);
     table.lowerLeft[c] = TexCoord{ratio(g.left, atlasWidth), ratio(g.bottom, atlasHeight)};
     table.upperRight[c] = TexCoord{ratio(g.right, atlasWidth), ratio(g.top, atlasHeight)};

@@ -13,7 +13,9 @@ bool parseFps(const char *text, int &fps) {
   char *end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < kLowestFps || value > kHighestFps) return false;
+  if (errno != 0 || end == text || *end != '\0' || value < kLowestFps || value > kHighestFps) {
+    return false;
+  }
   fps = static_cast<int>(value);
   return true;
 }
@@ -57,9 +59,13 @@ bool parseCommandLine(int argc, char **argv, DemoOptions &options, std::string &
 ProgramIdentity programIdentity() {
   ProgramIdentity identity;
   const char *command = std::getenv("REDHILL_DEMO_COMMAND");
-  if (command != nullptr && command[0] != '\0') identity.command = command;
+  if (command != nullptr && command[0] != '\0') {
+    identity.command = command;
+  }
   const char *dataFolder = std::getenv("REDHILL_DEMO_DATA");
-  if (dataFolder != nullptr) identity.dataFolder = dataFolder;
+  if (dataFolder != nullptr) {
+    identity.dataFolder = dataFolder;
+  }
   return identity;
 }
 

@@ -31,7 +31,9 @@ void initDisplay() {
   // back to a text-terminal driver that paints escape codes over the output before failing.
   setenv("SDL_VIDEODRIVER", "x11", 0);
   // The attribute calls below crash when the video part failed to start, so stop here.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) failToOpenWindow();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    failToOpenWindow();
+  }
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -42,7 +44,9 @@ void initDisplay() {
   SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
   // The windowing library's own hiding is all the pointer needs on X11.
   SDL_ShowCursor(SDL_DISABLE);
-  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) failToOpenWindow();
+  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) {
+    failToOpenWindow();
+  }
 }
 
 void initProjection() {

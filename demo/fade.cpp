@@ -20,8 +20,12 @@ double fadeLevel(double secondsSinceFadeStart) { return secondsSinceFadeStart * 
 
 int fadeVolume(double level) {
   double v = 1.0 - level;
-  if (!(v > 0.0)) v = 0.0;  // NaN falls here too: converting it to int would be undefined
-  if (v > 1.0) v = 1.0;
+  if (!(v > 0.0)) {
+    v = 0.0;  // NaN falls here too: converting it to int would be undefined
+  }
+  if (v > 1.0) {
+    v = 1.0;
+  }
   return static_cast<int>(v * kFullVolume);  // truncated: level 0.5 gives 127
 }
 
@@ -46,7 +50,9 @@ void drawFade(double level, double grey) {
 
 // The clock is read anew for each use, as the live show's tick count moves on meanwhile.
 bool ClosingFade::draw() {
-  if (!(clock_.seconds() > kFadeThreshold)) return false;
+  if (!(clock_.seconds() > kFadeThreshold)) {
+    return false;
+  }
   if (!started_) {
     start_ = clock_.seconds();
     started_ = true;

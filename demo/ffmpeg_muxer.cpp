@@ -39,7 +39,9 @@ std::atomic<pid_t> runningGroup{0};
 
 void endRecordingOnSignal() {
   const pid_t group = runningGroup;
-  if (group > 0) kill(-group, SIGKILL);
+  if (group > 0) {
+    kill(-group, SIGKILL);
+  }
   RecordingFile::removeFromSignalHandler();
 }
 
@@ -57,17 +59,24 @@ int millisecondsUntil(Clock::time_point deadline) {
 // demo dies first. Throws std::runtime_error.
 pid_t startChild(std::vector<char *> &argv, int videoRead, int audioRead, int errorWrite) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw systemError("cannot start ffmpeg");
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    throw systemError("cannot start ffmpeg");
+  }
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     // Only async-signal-safe calls until exec: the demo has other threads.
     int failed = 0;
-    if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failed = errno;
-    if (failed == 0 && getppid() != parent) _exit(127);  // the demo is already gone
-    if (failed == 0 &&
-        (dup2(videoRead, kVideoFd) < 0 || dup2(audioRead, kAudioFd) < 0 || dup2(errorWrite, STDERR_FILENO) < 0))
+    if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
       failed = errno;
+    }
+    if (failed == 0 && getppid() != parent) {
+      _exit(127);  // the demo is already gone
+    }
+    if (failed == 0 &&
+        (dup2(videoRead, kVideoFd) < 0 || dup2(audioRead, kAudioFd) < 0 || dup2(errorWrite, STDERR_FILENO) < 0)) {
+      failed = errno;
+    }
     if (failed == 0) {
       execvp(argv[0], argv.data());
       failed = errno;
@@ -105,14 +114,18 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
   // A dead ffmpeg must show as a write error, not end the demo.
   std::signal(SIGPIPE, SIG_IGN);
   int videoPipe[2], audioPipe[2], errorPipe[2];
-  if (pipe2(videoPipe, O_CLOEXEC) != 0) throw systemError("cannot make a pipe for ffmpeg");
+  if (pipe2(videoPipe, O_CLOEXEC) != 0) {
+    throw systemError("cannot make a pipe for ffmpeg");
+  }
   if (pipe2(audioPipe, O_CLOEXEC) != 0) {
     close(videoPipe[0]);
     close(videoPipe[1]);
     throw systemError("cannot make a pipe for ffmpeg");
   }
   if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-    for (int fd : {videoPipe[0], videoPipe[1], audioPipe[0], audioPipe[1]}) close(fd);
+    for (int fd : {videoPipe[0], videoPipe[1], audioPipe[0], audioPipe[1]}) {
+      close(fd);
+    }
     throw systemError("cannot make a pipe for ffmpeg");
   }
   video_.fd = videoPipe[1];
@@ -140,7 +153,9 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
       "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
       "+faststart", output};
   std::vector<char *> argv;
-  for (auto &arg : args) argv.push_back(arg.data());
+  for (auto &arg : args) {
+    argv.push_back(arg.data());
+  }
   argv.push_back(nullptr);
 
   try {
@@ -150,16 +165,23 @@ FfmpegMuxer::FfmpegMuxer(const std::string &path, const MuxerFormat &format)
     }
     child_ = startChild(argv, videoRead, audioRead, errorWrite);
   } catch (...) {
-    for (int fd : {videoRead, audioRead, errorWrite})
-      if (fd >= 0) close(fd);
+    for (int fd : {videoRead, audioRead, errorWrite}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
     closePipes();
     close(complaints_);
     throw;
   }
-  for (int fd : {videoRead, audioRead, errorWrite}) close(fd);
+  for (int fd : {videoRead, audioRead, errorWrite}) {
+    close(fd);
+  }
   runningGroup = child_;
   setTerminationCleanup(endRecordingOnSignal);
-  for (int fd : {video_.fd, audio_.fd, complaints_}) fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (int fd : {video_.fd, audio_.fd, complaints_}) {
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
 }
 
 FfmpegMuxer::~FfmpegMuxer() {
@@ -173,12 +195,16 @@ FfmpegMuxer::~FfmpegMuxer() {
   }
   setTerminationCleanup(nullptr);
   runningGroup = 0;
-  if (complaints_ >= 0) close(complaints_);
+  if (complaints_ >= 0) {
+    close(complaints_);
+  }
 }
 
 void FfmpegMuxer::closePipes() {
   for (Pipe *pipe : {&video_, &audio_}) {
-    if (pipe->fd >= 0) close(pipe->fd);
+    if (pipe->fd >= 0) {
+      close(pipe->fd);
+    }
     pipe->fd = -1;
   }
 }
@@ -193,12 +219,20 @@ void FfmpegMuxer::add(const std::int16_t *stereo, int frames, const std::uint8_t
 void FfmpegMuxer::finish() {
   pump(0, true);
   int status = 0;
-  if (!awaitExit(Clock::now() + kPatience, status)) throw failure("ffmpeg did not end after the last frame");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw failure("ffmpeg failed");
+  if (!awaitExit(Clock::now() + kPatience, status)) {
+    throw failure("ffmpeg did not end after the last frame");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw failure("ffmpeg failed");
+  }
   // ffmpeg ends well even when it could not write the end of the file, a full disk above all.
-  if (complained_) throw failure("ffmpeg reported an error");
+  if (complained_) {
+    throw failure("ffmpeg reported an error");
+  }
   const std::string flaw = file_.flaw();
-  if (!flaw.empty()) throw std::runtime_error(flaw);
+  if (!flaw.empty()) {
+    throw std::runtime_error(flaw);
+  }
   file_.commit();
 }
 
@@ -216,11 +250,17 @@ bool FfmpegMuxer::awaitExit(Clock::time_point deadline, int &status) {
       readComplaints();
       return true;
     }
-    if (ended < 0 && errno != EINTR) throw systemError("lost ffmpeg");
-    if (Clock::now() >= deadline) return false;
+    if (ended < 0 && errno != EINTR) {
+      throw systemError("lost ffmpeg");
+    }
+    if (Clock::now() >= deadline) {
+      return false;
+    }
     // Its complaints as they come, or a nap once they have ended (fd -1).
     pollfd fd = {complaints_, POLLIN, 0};
-    if (poll(&fd, 1, millisecondsUntil(deadline)) < 0 && errno != EINTR) throw systemError("cannot wait for ffmpeg");
+    if (poll(&fd, 1, millisecondsUntil(deadline)) < 0 && errno != EINTR) {
+      throw systemError("cannot wait for ffmpeg");
+    }
     readComplaints();
   }
 }
@@ -229,24 +269,32 @@ void FfmpegMuxer::readComplaints() {
   char buffer[4096];
   while (complaints_ >= 0) {
     const ssize_t n = read(complaints_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      return;
+    }
     if (n <= 0) {
       close(complaints_);
       complaints_ = -1;
       return;
     }
-    if (firstComplaint_.size() < kComplaintQuoted && firstComplaint_.find('\n') == std::string::npos)
+    if (firstComplaint_.size() < kComplaintQuoted && firstComplaint_.find('\n') == std::string::npos) {
       firstComplaint_.append(buffer, static_cast<std::size_t>(n));
+    }
     complained_ = true;
     // Passed on as ffmpeg would have said it; if standard error is gone there is nowhere else.
-    for (ssize_t sent = 0, wrote = 0; sent < n && wrote >= 0; sent += std::max<ssize_t>(wrote, 0))
+    for (ssize_t sent = 0, wrote = 0; sent < n && wrote >= 0; sent += std::max<ssize_t>(wrote, 0)) {
       wrote = write(STDERR_FILENO, buffer + sent, static_cast<std::size_t>(n - sent));
+    }
   }
 }
 
 void FfmpegMuxer::queue(Pipe &pipe, const std::uint8_t *data, std::size_t bytes) {
-  if (bytes == 0) return;
+  if (bytes == 0) {
+    return;
+  }
   pipe.queued.emplace_back(data, data + bytes);
   pipe.queuedBytes += bytes;
 }
@@ -257,7 +305,9 @@ bool FfmpegMuxer::writeSome(Pipe &pipe) {
     const std::vector<std::uint8_t> &front = pipe.queued.front();
     const ssize_t n = write(pipe.fd, front.data() + pipe.sentOfFront, front.size() - pipe.sentOfFront);
     if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) return took;
+      if (errno == EAGAIN || errno == EINTR) {
+        return took;
+      }
       throw systemError("ffmpeg stopped taking the recording");
     }
     took = true;
@@ -277,7 +327,9 @@ void FfmpegMuxer::pump(std::size_t videoBytesLeft, bool closing) {
     // Both, whatever is waited for: ffmpeg may take neither until it has what it wants of one.
     const bool tookSound = writeSome(audio_);
     const bool tookPicture = writeSome(video_);
-    if (tookSound || tookPicture) deadline = Clock::now() + kPatience;
+    if (tookSound || tookPicture) {
+      deadline = Clock::now() + kPatience;
+    }
     readComplaints();
     if (closing) {
       // The encoder keeps its last frames until the picture ends, and ffmpeg may want those
@@ -288,19 +340,28 @@ void FfmpegMuxer::pump(std::size_t videoBytesLeft, bool closing) {
           pipe->fd = -1;
         }
       }
-      if (video_.fd < 0 && audio_.fd < 0) return;
+      if (video_.fd < 0 && audio_.fd < 0) {
+        return;
+      }
     } else if (video_.queuedBytes <= videoBytesLeft) {
       return;
     }
-    if (Clock::now() >= deadline) throw failure("ffmpeg took nothing for " + std::to_string(kPatience.count()) + " s");
+    if (Clock::now() >= deadline) {
+      throw failure("ffmpeg took nothing for " + std::to_string(kPatience.count()) + " s");
+    }
     pollfd fds[3] = {{video_.queued.empty() ? -1 : video_.fd, POLLOUT, 0},
                      {audio_.queued.empty() ? -1 : audio_.fd, POLLOUT, 0},
                      {complaints_, POLLIN, 0}};
     if (poll(fds, 3, millisecondsUntil(deadline)) < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       throw systemError("cannot wait for ffmpeg");
     }
-    for (int i = 0; i < 2; ++i)
-      if (fds[i].revents & (POLLERR | POLLHUP)) throw failure("ffmpeg stopped taking the recording");
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLERR | POLLHUP)) {
+        throw failure("ffmpeg stopped taking the recording");
+      }
+    }
   }
 }

@@ -50,7 +50,9 @@ bool FrameLoop::pass() {
   int row = -1;
   // A failure leaves -1 in both.
   TRACKSOUND_GetPositionAt(song_, presenter_.soundFrameToDraw(), &order, &row);
-  if (order != previousOrder_) std::printf("pattern = %d\n", order);
+  if (order != previousOrder_) {
+    std::printf("pattern = %d\n", order);
+  }
   previousOrder_ = order;
 
   resetRenderState();
@@ -61,10 +63,14 @@ bool FrameLoop::pass() {
   logo_.draw();
   sprite_.draw(beatFlag(order, row) ? 1 : 0);
   scroller_.draw(clock.seconds());
-  if (fade_.draw()) quitRequested_ = true;
+  if (fade_.draw()) {
+    quitRequested_ = true;
+  }
 
   // The song's end point: this pass is counted but never shown.
-  if (order == kEndOrder && row == kEndRow) return false;
+  if (order == kEndOrder && row == kEndRow) {
+    return false;
+  }
   presenter_.present();
   glPopAttrib();
   return !quitRequested_;

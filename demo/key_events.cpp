@@ -5,7 +5,9 @@
 void handleKeyEvents(FMUSIC_MODULE *song, bool &quitRequested) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type != SDL_KEYDOWN) continue;  // the close request included
+    if (event.type != SDL_KEYDOWN) {
+      continue;  // the close request included
+    }
     switch (event.key.keysym.sym) {
       case SDLK_ESCAPE: quitRequested = true; break;
       // Each press acts on the order the library reports right then; the library bounds it.

@@ -25,7 +25,9 @@ constexpr Uint32 kRedMask = 0xFF0000, kGreenMask = 0x00FF00, kBlueMask = 0x0000F
 // colour key are switched off for it rather than blended in.
 SurfacePtr convertToPackedRgb(SDL_Surface *surface) {
   SurfacePtr layout(SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, kRedMask, kGreenMask, kBlueMask, 0));
-  if (!layout) return nullptr;
+  if (!layout) {
+    return nullptr;
+  }
   return SurfacePtr(SDL_ConvertSurface(surface, layout->format, SDL_SWSURFACE));
 }
 
@@ -44,7 +46,9 @@ void expandSurface(SDL_Surface *rgb, unsigned char *destination) {
 
 void expandRgbRowsToRgba(unsigned char *destination, int width, int height, const unsigned char *source,
                          int sourcePitch) {
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    return;
+  }
   const size_t w = static_cast<size_t>(width);
   for (int y = 0; y < height; ++y) {
     const unsigned char *in = source + static_cast<size_t>(y) * static_cast<size_t>(sourcePitch);
@@ -59,20 +63,28 @@ void expandRgbRowsToRgba(unsigned char *destination, int width, int height, cons
 }
 
 void expandRgbToRgba(unsigned char *destination, int width, int height, const unsigned char *source) {
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    return;
+  }
   expandRgbRowsToRgba(destination, width, height, source, width * kSourceBytesPerPixel);
 }
 
 bool surfaceToRgba(SDL_Surface *surface, unsigned char *destination) {
   if (isPackedRgb(surface)) {
-    if (SDL_LockSurface(surface) != 0) return false;
+    if (SDL_LockSurface(surface) != 0) {
+      return false;
+    }
     expandSurface(surface, destination);
     SDL_UnlockSurface(surface);
     return true;
   }
   SurfacePtr rgb = convertToPackedRgb(surface);
-  if (!rgb) return false;
-  if (SDL_LockSurface(rgb.get()) != 0) return false;
+  if (!rgb) {
+    return false;
+  }
+  if (SDL_LockSurface(rgb.get()) != 0) {
+    return false;
+  }
   expandSurface(rgb.get(), destination);
   SDL_UnlockSurface(rgb.get());
   return true;

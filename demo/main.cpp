@@ -18,7 +18,9 @@
 namespace {
 
 std::unique_ptr<Presenter> makePresenter(const DemoOptions &options) {
-  if (options.recordPath.empty()) return std::make_unique<LivePresenter>();
+  if (options.recordPath.empty()) {
+    return std::make_unique<LivePresenter>();
+  }
   return std::make_unique<RecordingPresenter>(options.recordPath, options.framesPerSecond);
 }
 

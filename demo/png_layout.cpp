@@ -40,14 +40,17 @@ std::string format(const char *pattern, std::uint64_t a, std::uint64_t b = 0, st
 }
 
 std::string sizeProblem(const ImageHeader &header) {
-  if (header.width > kWidestSurface)
+  if (header.width > kWidestSurface) {
     return format("Image too wide: %llu pixels, a surface holds at most %llu", header.width, kWidestSurface);
-  if (header.height > kTallestSurface)
+  }
+  if (header.height > kTallestSurface) {
     return format("Image too tall: %llu pixels, a surface holds at most %llu", header.height, kTallestSurface);
+  }
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-  if (pixels > kMostImagePixels)
+  if (pixels > kMostImagePixels) {
     return format("Image too large: %llu x %llu pixels, the loader takes at most %llu", header.width, header.height,
                   kMostImagePixels);
+  }
   return "";
 }
 
@@ -56,31 +59,45 @@ std::string sizeProblem(const ImageHeader &header) {
 std::string pngLayoutProblem(std::FILE *stream, std::uint64_t fileSize) {
   unsigned char signature[sizeof kSignature];
   if (std::fread(signature, 1, sizeof signature, stream) != sizeof signature ||
-      std::memcmp(signature, kSignature, sizeof signature) != 0)
+      std::memcmp(signature, kSignature, sizeof signature) != 0) {
     return "";
-  if (fileSize < sizeof signature) return kCutShort;  // grown since it was measured
+  }
+  if (fileSize < sizeof signature) {
+    return kCutShort;  // grown since it was measured
+  }
 
   std::uint64_t offset = sizeof signature;
   for (bool first = true;; first = false) {
     unsigned char head[kChunkHeadBytes];
-    if (fileSize - offset < kChunkHeadBytes || std::fread(head, 1, sizeof head, stream) != sizeof head)
+    if (fileSize - offset < kChunkHeadBytes || std::fread(head, 1, sizeof head, stream) != sizeof head) {
       return kCutShort;
+    }
     offset += kChunkHeadBytes;
     const std::uint64_t length = bigEndian(head);
-    if (length > kLongestChunk || length + kChunkCrcBytes > fileSize - offset) return kCutShort;
+    if (length > kLongestChunk || length + kChunkCrcBytes > fileSize - offset) {
+      return kCutShort;
+    }
     const unsigned char *type = head + 4;
 
     std::uint64_t skip = length + kChunkCrcBytes;
     if (first && std::memcmp(type, "IHDR", 4) == 0 && length == kHeaderBytes) {
       unsigned char data[kHeaderBytes];
-      if (std::fread(data, 1, sizeof data, stream) != sizeof data) return kCutShort;
+      if (std::fread(data, 1, sizeof data, stream) != sizeof data) {
+        return kCutShort;
+      }
       const std::string problem = sizeProblem(parseHeader(data));
-      if (!problem.empty()) return problem;
+      if (!problem.empty()) {
+        return problem;
+      }
       skip -= kHeaderBytes;
     }
-    if (std::fseek(stream, static_cast<long>(skip), SEEK_CUR) != 0) return kCutShort;
+    if (std::fseek(stream, static_cast<long>(skip), SEEK_CUR) != 0) {
+      return kCutShort;
+    }
     offset += length + kChunkCrcBytes;
-    if (std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    }
   }
   return "";
 }

@@ -16,11 +16,11 @@ FilePtr openRegularFile(const char *path, std::uint64_t &size, std::string &reas
   }
   struct stat about {};
   int error = 0;
-  if (fstat(fd, &about) != 0)
+  if (fstat(fd, &about) != 0) {
     error = errno;
-  else if (S_ISDIR(about.st_mode))
+  } else if (S_ISDIR(about.st_mode)) {
     error = EISDIR;  // the system's reason, as reading one would give it
-  else if (S_ISREG(about.st_mode)) {
+  } else if (S_ISREG(about.st_mode)) {
     FilePtr file(fdopen(fd, "rb"));
     if (!file) {
       reason = std::strerror(errno);

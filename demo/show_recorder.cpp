@@ -35,14 +35,17 @@ void ShowRecorder::presentFrame() {
   const auto frames =
       static_cast<int>(soundFramesBefore(frame_ + 1, framesPerSecond_) - soundFramesBefore(frame_, framesPerSecond_));
   sound_.resize(2 * static_cast<std::size_t>(frames));
-  if (TRACKSOUND_Render(sound_.data(), frames) != frames)
+  if (TRACKSOUND_Render(sound_.data(), frames) != frames) {
     throw std::runtime_error("the sound library did not mix the frame's music");
+  }
   const Clock::time_point mixed = Clock::now();
   muxer_.add(sound_.data(), frames, pixels_.data());
   readBack_ += read - drawn;
   handOver_ += Clock::now() - mixed;
   ++frame_;
-  if (frame_ % framesPerSecond_ == 0) reportProgress(false);
+  if (frame_ % framesPerSecond_ == 0) {
+    reportProgress(false);
+  }
 }
 
 void ShowRecorder::finish() {

@@ -42,8 +42,12 @@ bool isBlank(char c) { return c == ' ' || c == '_'; }
 
 double glyphAdvance(const char *text, int i) {
   double advance = 0.0;
-  if (text == nullptr) return advance;
-  for (int k = 0; k <= i && text[k] != '\0'; ++k) advance += text[k] == '_' ? kUnderscoreAdvance : 1.0;
+  if (text == nullptr) {
+    return advance;
+  }
+  for (int k = 0; k <= i && text[k] != '\0'; ++k) {
+    advance += text[k] == '_' ? kUnderscoreAdvance : 1.0;
+  }
   return advance;
 }
 
@@ -55,12 +59,16 @@ double scrollerWobble(double e) { return 0.5 * std::sin(1.7 * e + 2.5) * std::co
 
 std::vector<ScrollerGlyph> scrollerGlyphs(const char *message, double e) {
   std::vector<ScrollerGlyph> glyphs;
-  if (message == nullptr || message[0] == '\0') return glyphs;
+  if (message == nullptr || message[0] == '\0') {
+    return glyphs;
+  }
   const double w = scrollerWobble(e);
   const double drift = kScrollSpeed * e;
   const double sway = kSwayScale * w;
   for (int i = 0; message[i] != '\0'; ++i) {
-    if (isBlank(message[i])) continue;
+    if (isBlank(message[i])) {
+      continue;
+    }
     const double x = kGlyphSpacing * glyphAdvance(message, i) - drift + sway;
     const double y = kBobAmplitude * std::sin(w * e + i) + kBaseline;
     glyphs.push_back(ScrollerGlyph{i, message[i], x, y});
@@ -70,12 +78,16 @@ std::vector<ScrollerGlyph> scrollerGlyphs(const char *message, double e) {
 
 TextScroller::TextScroller(int messageIndex)
     : message_(scrollerMessage(messageIndex)), font_(nullptr), startTime_(-1.0) {
-  if (message_ == nullptr) throw std::out_of_range("TextScroller: no message " + std::to_string(messageIndex));
+  if (message_ == nullptr) {
+    throw std::out_of_range("TextScroller: no message " + std::to_string(messageIndex));
+  }
   font_ = messageIndex == kLargeFontMessage ? &largeFont() : &smallFont();
 }
 
 void TextScroller::draw(double time) {
-  if (startTime_ < 0.0) startTime_ = time;
+  if (startTime_ < 0.0) {
+    startTime_ = time;
+  }
   const double e = time - startTime_;
 
   glMatrixMode(GL_MODELVIEW);

@@ -36,15 +36,23 @@ GLuint uploadTexture(int width, int height, const unsigned char *texels) {
 GLuint loadTexture(const char *path) {
   std::string reason;
   SurfacePtr image = decodeImage(path, reason);
-  if (!image) failToLoad(path, reason.c_str());
+  if (!image) {
+    failToLoad(path, reason.c_str());
+  }
   const int width = image->w;
   const int height = image->h;
-  for (const std::string &line : textureSizeWarnings(width, height)) std::fputs(line.c_str(), stdout);
+  for (const std::string &line : textureSizeWarnings(width, height)) {
+    std::fputs(line.c_str(), stdout);
+  }
 
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * kTexelBytes;
   std::unique_ptr<unsigned char[]> texels(new (std::nothrow) unsigned char[bytes]);
-  if (!texels) failToLoad(path, std::strerror(ENOMEM));
-  if (!surfaceToRgba(image.get(), texels.get())) failToLoad(path, SDL_GetError());
+  if (!texels) {
+    failToLoad(path, std::strerror(ENOMEM));
+  }
+  if (!surfaceToRgba(image.get(), texels.get())) {
+    failToLoad(path, SDL_GetError());
+  }
   image.reset();
   return uploadTexture(width, height, texels.get());
 }

@@ -20,20 +20,23 @@ bool isPowerOfTwo(int32_t x) {
 
 std::vector<std::string> textureSizeWarnings(int width, int height) {
   std::vector<std::string> lines;
-  if (width != height)
+  if (width != height) {
     lines.push_back(
         format("Warning: Texture width (%d) and height (%d) are not the same.  "
                "This might be slow on some cards?.\n",
                width, height));
-  if (!isPowerOfTwo(width))
+  }
+  if (!isPowerOfTwo(width)) {
     lines.push_back(
         format("Warning: Texture width (%d) is not a power of 2.  "
                "This might be slow on some cards.\n",
                width));
-  if (!isPowerOfTwo(height))
+  }
+  if (!isPowerOfTwo(height)) {
     lines.push_back(
         format("Warning: Texture height (%d) is not a power of 2.  "
                "This might be slow on some cards.\n",
                height));
+  }
   return lines;
 }

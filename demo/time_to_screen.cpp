@@ -4,7 +4,9 @@
 #include <cmath>
 
 std::int64_t secondsToSoundFrames(double seconds, int rate) {
-  if (!(seconds > 0.0)) return 0;
+  if (!(seconds > 0.0)) {
+    return 0;
+  }
   return static_cast<std::int64_t>(std::llround(seconds * rate));
 }
 
@@ -15,7 +17,9 @@ void RunningMedian::add(std::int64_t value) {
 }
 
 std::int64_t RunningMedian::median() const {
-  if (count_ == 0) return 0;
+  if (count_ == 0) {
+    return 0;
+  }
   std::array<std::int64_t, kValues> sorted = recent_;
   const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(count_);
   const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>((count_ - 1) / 2);
@@ -33,7 +37,9 @@ std::int64_t TimeToScreen::framesAhead() const { return toScreen_.median() + onS
 void TimeToScreen::passShown(Clock::time_point read, Clock::time_point shown) {
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   toScreen_.add(secondsToSoundFrames(seconds(shown - read), rate_));
-  if (anyShown_) onScreen_.add(secondsToSoundFrames(seconds(shown - lastShown_), rate_));
+  if (anyShown_) {
+    onScreen_.add(secondsToSoundFrames(seconds(shown - lastShown_), rate_));
+  }
   lastShown_ = shown;
   anyShown_ = true;
 }

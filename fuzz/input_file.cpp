@@ -31,10 +31,14 @@ struct InputFile {
 
 const char *writeInput(const std::uint8_t *data, std::size_t size) {
   static InputFile file;
-  if (ftruncate(file.fd, 0) != 0) std::abort();
+  if (ftruncate(file.fd, 0) != 0) {
+    std::abort();
+  }
   for (std::size_t done = 0; done < size;) {
     const ssize_t n = pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) std::abort();
+    if (n <= 0) {
+      std::abort();
+    }
     done += static_cast<std::size_t>(n);
   }
   return file.path.c_str();

@@ -26,7 +26,9 @@ constexpr int kInstrumentSlots = 256;
 void onNote(FMUSIC_MODULE *, unsigned char) {}
 
 void check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -49,7 +51,9 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
   {
     MutexLock lock(mixer.state());
     player = mixer.addModule(std::move(loaded));
-    for (int i = 0; i < kInstrumentSlots; ++i) player->setCallback(i, &onNote);
+    for (int i = 0; i < kInstrumentSlots; ++i) {
+      player->setCallback(i, &onNote);
+    }
     orders = player->numOrders();
     check(orders >= 1);
     player->play();
@@ -66,7 +70,9 @@ void moduleInput(const std::uint8_t *data, std::size_t size) {
       check(!player->setOrder(orders));
     }
     mixer.mixFloat(block.data(), kMixBlockFrames);
-    for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
+    for (float sample : block) {
+      check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
+    }
     MutexLock lock(mixer.state());
     const std::int64_t heard = mixer.mixedFrames();
     check(player->order(heard) >= 0 && player->order(heard) < orders && player->row(heard) >= 0);

@@ -27,7 +27,9 @@ constexpr int kMixBlocks = 64;
 constexpr auto kWorkerPause = std::chrono::microseconds(100);  // lets the worker fill the ring
 
 void check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) {
+    std::abort();
+  }
 }
 
 bool openFailure(int error) {
@@ -55,7 +57,9 @@ long readSome(Decoder &decoder, std::vector<float> &buffer, int reads) {
   for (int i = 0; i < reads; ++i) {
     const long got = decoder.read(buffer.data(), kReadFrames);
     check(got >= 0 && got <= kReadFrames);
-    if (got == 0) break;
+    if (got == 0) {
+      break;
+    }
     total += got;
   }
   return total;
@@ -72,14 +76,20 @@ void throughTheDecoder(const char *path) {
   std::vector<float> buffer(static_cast<std::size_t>(kReadFrames) * static_cast<std::size_t>(decoder->channels()));
   readSome(*decoder, buffer, kReads);
   const std::int64_t frames = decoder->frames();
-  if (decoder->seek(frames / 2)) readSome(*decoder, buffer, 2);
-  if (frames > 0 && decoder->seek(frames - 1)) readSome(*decoder, buffer, 1);
+  if (decoder->seek(frames / 2)) {
+    readSome(*decoder, buffer, 2);
+  }
+  if (frames > 0 && decoder->seek(frames - 1)) {
+    readSome(*decoder, buffer, 1);
+  }
 }
 
 void throughTheMixer(const char *path) {
   int error = -1;
   std::unique_ptr<Decoder> decoder = openDecoder(path, error);
-  if (!decoder) return;
+  if (!decoder) {
+    return;
+  }
   Mixer mixer;
   StreamPlayer *stream = nullptr;
   {
@@ -90,10 +100,14 @@ void throughTheMixer(const char *path) {
   std::vector<float> block(2 * kMixBlockFrames);
   for (int b = 0; b < kMixBlocks; ++b) {
     mixer.mixFloat(block.data(), kMixBlockFrames);
-    for (float sample : block) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
+    for (float sample : block) {
+      check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
+    }
     {
       MutexLock lock(mixer.state());
-      if (stream->channel() < 0) break;  // played to its end
+      if (stream->channel() < 0) {
+        break;  // played to its end
+      }
     }
     std::this_thread::sleep_for(kWorkerPause);
   }

@@ -22,7 +22,9 @@ namespace {
 constexpr std::uint64_t kMaxPixels = 4096 * 4096;
 
 void check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) {
+    std::abort();
+  }
 }
 
 // Debian's SDL_image 1.2 GIF decoder reads through a null pointer on some damaged files
@@ -34,10 +36,14 @@ bool isGif(const std::uint8_t *data, std::size_t size) { return size >= 4 && std
 namespace fuzz {
 
 void textureInput(const std::uint8_t *data, std::size_t size) {
-  if (isGif(data, size)) return;
+  if (isGif(data, size)) {
+    return;
+  }
   std::string reason;
   const SurfacePtr image = decodeImage(writeInput(data, size), reason);
-  if (image == nullptr) return;
+  if (image == nullptr) {
+    return;
+  }
   check(image->w >= 0 && image->h >= 0);
   const std::uint64_t pixels = static_cast<std::uint64_t>(image->w) * static_cast<std::uint64_t>(image->h);
   if (pixels <= kMaxPixels) {

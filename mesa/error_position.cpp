@@ -16,7 +16,9 @@ namespace {
 // a new frame has run no instruction, so its line is the code's first line.
 PyObject *makeFrame(const char *qualifiedName) {
   PyCodeObject *code = PyCode_NewEmpty(errorFile, qualifiedName, errorLine);
-  if (!code) return nullptr;
+  if (!code) {
+    return nullptr;
+  }
   PyObject *frame =
       reinterpret_cast<PyObject *>(PyFrame_New(PyThreadState_Get(), code, PyModule_GetDict(moduleObject), nullptr));
   Py_DECREF(code);

@@ -23,8 +23,12 @@ bool kernelSupported(Kernel kernel) {
 }
 
 Kernel fastestKernel() {
-  if (kernelSupported(Kernel::avx512)) return Kernel::avx512;
-  if (kernelSupported(Kernel::avx2)) return Kernel::avx2;
+  if (kernelSupported(Kernel::avx512)) {
+    return Kernel::avx512;
+  }
+  if (kernelSupported(Kernel::avx2)) {
+    return Kernel::avx2;
+  }
   return Kernel::scalar;
 }
 

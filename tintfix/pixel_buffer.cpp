@@ -28,13 +28,16 @@ constexpr unsigned long long kBytesPerPixel = 4;
 // rewritten as pixels they crash it. Other item types are plain data. Field names
 // of a struct format sit between colons.
 bool holdsReferences(const char *format) {
-  if (format == nullptr) return false;  // plain bytes
+  if (format == nullptr) {
+    return false;  // plain bytes
+  }
   bool inName = false;
   for (const char *c = format; *c != '\0'; ++c) {
-    if (*c == ':')
+    if (*c == ':') {
       inName = !inName;
-    else if (!inName && std::strchr("OPzZ&", *c) != nullptr)
+    } else if (!inName && std::strchr("OPzZ&", *c) != nullptr) {
       return true;
+    }
   }
   return false;
 }
@@ -45,11 +48,15 @@ PixelBuffer::PixelBuffer(PyObject *pixels, unsigned int width, unsigned int heig
   // 64-bit product: a 32-bit one would wrap and let a short buffer pass the length check.
   const unsigned long long count = static_cast<unsigned long long>(width) * height;
   if (pixels == Py_None) {
-    if (count == 0) return;
+    if (count == 0) {
+      return;
+    }
     PyErr_Format(PyExc_ValueError, "convert() was given None for %u x %u pixels", width, height);
     fail();
   }
-  if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES | PyBUF_FORMAT) != 0) failNotWritable(pixels);
+  if (PyObject_GetBuffer(pixels, &view_, PyBUF_WRITABLE | PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+    failNotWritable(pixels);
+  }
   held_ = true;
   if (holdsReferences(view_.format)) {
     release();
@@ -78,7 +85,9 @@ PixelBuffer::PixelBuffer(PyObject *pixels, unsigned int width, unsigned int heig
 PixelBuffer::~PixelBuffer() { release(); }
 
 void PixelBuffer::release() {
-  if (held_) PyBuffer_Release(&view_);
+  if (held_) {
+    PyBuffer_Release(&view_);
+  }
   held_ = false;
 }
 

@@ -34,7 +34,9 @@ inline void unpremultiplyPixel(std::uint8_t *pixel) {
 // none when the start is not even pixel-aligned, as no count of pixels would get there.
 inline std::size_t pixelsBeforeAlignment(const std::uint8_t *pixels, std::size_t count, std::size_t alignment) {
   const auto address = reinterpret_cast<std::uintptr_t>(pixels);
-  if (address % 4 != 0) return 0;
+  if (address % 4 != 0) {
+    return 0;
+  }
   const std::size_t head = (alignment - address % alignment) % alignment / 4;
   return head < count ? head : count;
 }

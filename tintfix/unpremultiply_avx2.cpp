@@ -52,7 +52,9 @@ TINTFIX_AVX2 void unpremultiplyAvx2(std::uint8_t *pixels, std::size_t count) {
     auto *at = reinterpret_cast<__m256i *>(pixels + 4 * k);
     _mm256_storeu_si256(at, unpremultiply8(_mm256_loadu_si256(at)));
   }
-  for (; k < count; ++k) unpremultiplyPixel(pixels + 4 * k);
+  for (; k < count; ++k) {
+    unpremultiplyPixel(pixels + 4 * k);
+  }
 }
 
 }  // namespace tintfix

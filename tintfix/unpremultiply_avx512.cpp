@@ -53,12 +53,16 @@ TINTFIX_AVX512 inline void unpremultiplyMasked(std::uint8_t *at, std::size_t cou
 
 TINTFIX_AVX512 void unpremultiplyAvx512(std::uint8_t *pixels, std::size_t count) {
   std::size_t k = pixelsBeforeAlignment(pixels, count, sizeof(__m512i));
-  if (k > 0) unpremultiplyMasked(pixels, k);
+  if (k > 0) {
+    unpremultiplyMasked(pixels, k);
+  }
   for (; k + kLanes <= count; k += kLanes) {
     void *at = pixels + 4 * k;
     _mm512_storeu_si512(at, unpremultiply16(_mm512_loadu_si512(at)));
   }
-  if (k < count) unpremultiplyMasked(pixels + 4 * k, count - k);
+  if (k < count) {
+    unpremultiplyMasked(pixels + 4 * k, count - k);
+  }
 }
 
 }  // namespace tintfix

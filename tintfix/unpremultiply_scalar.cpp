@@ -4,7 +4,9 @@
 namespace tintfix {
 
 void unpremultiplyScalar(std::uint8_t *pixels, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) unpremultiplyPixel(pixels + 4 * k);
+  for (std::size_t k = 0; k < count; ++k) {
+    unpremultiplyPixel(pixels + 4 * k);
+  }
 }
 
 }  // namespace tintfix

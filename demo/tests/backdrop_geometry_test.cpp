@@ -9,8 +9,9 @@ namespace {
 
 TEST(BackdropGeometry, AtTimeZeroTheColumnFollowsTheSlicesSine) {
   EXPECT_DOUBLE_EQ(columnSliceCentre(0, 0.0), 320.0);
-  for (int y = 0; y < 480; y += 6)
+  for (int y = 0; y < 480; y += 6) {
     EXPECT_NEAR(columnSliceCentre(y, 0.0), 300.0 * std::sin(y / 70.0) + 320.0, 1e-9) << y;
+  }
 }
 
 TEST(BackdropGeometry, AtTimeZeroTheBarsStartAtTheirPhases) {

@@ -38,19 +38,29 @@ std::optional<Rgb> modelPixel(double t, int px, int py) {
   const double cx = px + 0.5, cy = py + 0.5;
   for (int bar = kBarCount - 1; bar >= 0; --bar) {
     const double top = barTop(bar, t);
-    if (nearEdge(cy, top) || nearEdge(cy, top + kBarHeight)) return std::nullopt;
+    if (nearEdge(cy, top) || nearEdge(cy, top + kBarHeight)) {
+      return std::nullopt;
+    }
     if (cy > top && cy < top + kBarHeight) {
       const double offset = cy - top;
-      if (nearEdge(offset, std::floor(offset + 0.5))) return std::nullopt;
+      if (nearEdge(offset, std::floor(offset + 0.5))) {
+        return std::nullopt;
+      }
       return barColour(bar + 1, static_cast<int>(offset));
     }
   }
   for (int y = 480 - kColumnSliceHeight; y >= 0; y -= kColumnSliceHeight) {
-    if (py < y) continue;
+    if (py < y) {
+      continue;
+    }
     const double left = columnSliceCentre(y, t) - 16.0;
     const double offset = cx - left;
-    if (offset < -1e-3 || offset > kColumnSliceWidth + 1e-3) continue;
-    if (nearEdge(offset, std::floor(offset + 0.5))) return std::nullopt;
+    if (offset < -1e-3 || offset > kColumnSliceWidth + 1e-3) {
+      continue;
+    }
+    if (nearEdge(offset, std::floor(offset + 0.5))) {
+      return std::nullopt;
+    }
     const int strip = static_cast<int>(offset);
     return py == y ? lineColour(strip) : fillColour(strip);
   }
@@ -69,11 +79,14 @@ TEST_P(BackdropPicture, EveryPixelIsTheColourOfTheLastQuadCoveringIt) {
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
       const std::optional<Rgb> expected = modelPixel(t, x, y);
-      if (!expected) continue;
+      if (!expected) {
+        continue;
+      }
       ++compared;
-      if (!nearRgb(image.at(x, y), *expected, 1) && ++wrong <= 10)
+      if (!nearRgb(image.at(x, y), *expected, 1) && ++wrong <= 10) {
         ADD_FAILURE() << "t " << t << " pixel (" << x << ", " << y << ") is " << image.at(x, y) << ", expected "
                       << *expected;
+      }
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -104,7 +117,9 @@ TEST_F(Backdrop, ColumnFillRunsToTheBottomEdgeBesideTheLastSlice) {
   EXPECT_LT(image.at(left + 16, 474).r, image.at(left + 16, 479).r);
   // Earlier slices swing further left; their fill still reaches row 479 where nothing covers it.
   int orange = 0;
-  for (int x = 0; x < 640; ++x) orange += image.at(x, 479).r > 0 && image.at(x, 479).b == 0;
+  for (int x = 0; x < 640; ++x) {
+    orange += image.at(x, 479).r > 0 && image.at(x, 479).b == 0;
+  }
   EXPECT_GT(orange, 2 * kColumnSliceWidth);
 }
 
@@ -115,7 +130,9 @@ TEST_F(Backdrop, BlueCoversGreyCoversRed) {
   ASSERT_NEAR(red, blue, 1e-6);
   ASSERT_GT(grey, blue + 3.0);
   // Red lies exactly under blue: no red line shows anywhere.
-  for (int y = 0; y < 480; ++y) EXPECT_FALSE(image.at(5, y).r > 0 && image.at(5, y).g == 0) << y;
+  for (int y = 0; y < 480; ++y) {
+    EXPECT_FALSE(image.at(5, y).r > 0 && image.at(5, y).g == 0) << y;
+  }
   const int lastBlueRow = static_cast<int>(std::floor(blue + kBarHeight - 0.5));
   EXPECT_EQ(image.at(5, lastBlueRow), barColour(3, 39));
   // Below blue, the rest of grey shows.
@@ -127,7 +144,9 @@ TEST_F(Backdrop, BlueCoversGreyCoversRed) {
 TEST_F(Backdrop, LeavesStacksAndLeavesTexturingBlendingAndLightingOff) {
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
-  for (int pass = 0; pass < 3; ++pass) drawBackdropAt(pass * 0.5);
+  for (int pass = 0; pass < 3; ++pass) {
+    drawBackdropAt(pass * 0.5);
+  }
   EXPECT_EQ(modelviewStackDepth(), 1);
   EXPECT_EQ(projectionStackDepth(), 1);
   EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));

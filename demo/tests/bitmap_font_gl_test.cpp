@@ -54,14 +54,16 @@ TEST_F(FontDrawing, GlyphFillsAUnitQuadUpright) {
   const WindowImage image = readWindow();
   const std::vector<uint8_t> atlas = overlayColours("data/font_12x12");
   int wrong = 0;
-  for (int y = kTop - 4; y < kTop + 124; ++y)
+  for (int y = kTop - 4; y < kTop + 124; ++y) {
     for (int x = kLeft - 4; x < kLeft + 124; ++x) {
       const bool inside = x >= kLeft && x < kLeft + 120 && y >= kTop && y < kTop + 120;
       // 'b' is the second cell of the first row: atlas columns 13..24, rows 0..11.
       const Rgb expected = inside ? atlasTexel(atlas, 13 + (x - kLeft) / 10, (y - kTop) / 10) : kBackground;
-      if (image.at(x, y) != expected && ++wrong <= 5)
+      if (image.at(x, y) != expected && ++wrong <= 5) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << image.at(x, y) << ", expected " << expected;
+      }
     }
+  }
   EXPECT_EQ(wrong, 0);
 }
 
@@ -70,8 +72,11 @@ TEST_F(FontDrawing, CharacterOutsideTheSetShowsTheTopLeftTexel) {
   smallFont().drawGlyph(origin, 'Q');
   const WindowImage image = readWindow();
   const Rgb topLeft = atlasTexel(overlayColours("data/font_12x12"), 0, 0);
-  for (int y = kTop; y < kTop + 120; y += 7)
-    for (int x = kLeft; x < kLeft + 120; x += 7) ASSERT_EQ(image.at(x, y), topLeft) << x << ", " << y;
+  for (int y = kTop; y < kTop + 120; y += 7) {
+    for (int x = kLeft; x < kLeft + 120; x += 7) {
+      ASSERT_EQ(image.at(x, y), topLeft) << x << ", " << y;
+    }
+  }
   EXPECT_EQ(image.at(kLeft - 1, kTop), kBackground);
   EXPECT_EQ(image.at(kLeft + 120, kTop + 119), kBackground);
 }

@@ -13,15 +13,20 @@ const char kSmallSet[] = "abcdefghijklmnopqrstuvwxyz0123456789?!.# ";
 const char kLargeSet[] = "abcdefghijklmnopqrstuvwxyz-+23456789?!.# ";
 
 const GlyphRect *find(const std::vector<GlyphRect> &glyphs, char c) {
-  for (const GlyphRect &g : glyphs)
-    if (g.character == static_cast<unsigned char>(c)) return &g;
+  for (const GlyphRect &g : glyphs) {
+    if (g.character == static_cast<unsigned char>(c)) {
+      return &g;
+    }
+  }
   return nullptr;
 }
 
 TEST(FontGlyphs, OnePerCharacterOfTheSetInSetOrder) {
   for (auto [glyphs, set] : {std::pair{smallFontGlyphs(), kSmallSet}, {largeFontGlyphs(), kLargeSet}}) {
     ASSERT_EQ(glyphs.size(), 41u);
-    for (size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].character, set[i]) << i;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(glyphs[i].character, set[i]) << i;
+    }
   }
 }
 
@@ -104,7 +109,9 @@ TEST(GlyphTable, LaterGlyphOfACharacterWinsAndOutOfRangeCodesAreIgnored) {
   EXPECT_EQ(table.upperRight['q'].u, 0.75f);
   EXPECT_EQ(table.upperRight['q'].v, 0.75f);
   for (int c = 0; c < 256; ++c) {
-    if (c == 'q') continue;
+    if (c == 'q') {
+      continue;
+    }
     EXPECT_EQ(table.lowerLeft[static_cast<size_t>(c)].u, 0.0f) << c;
     EXPECT_EQ(table.lowerLeft[static_cast<size_t>(c)].v, 0.0f) << c;
     EXPECT_EQ(table.upperRight[static_cast<size_t>(c)].u, 0.0f) << c;

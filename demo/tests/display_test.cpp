@@ -31,7 +31,9 @@ TEST_F(DisplayState, WindowHasTheRequestedBuffers) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 640);
   EXPECT_EQ(viewport[3], 480);
-  for (GLenum bits : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS}) EXPECT_EQ(integer(bits), 8);
+  for (GLenum bits : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS}) {
+    EXPECT_EQ(integer(bits), 8);
+  }
   EXPECT_GE(integer(GL_DEPTH_BITS), 24);
   GLboolean doubleBuffered = GL_FALSE;
   glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
@@ -47,7 +49,9 @@ TEST_F(DisplayState, ProjectionIsTheFixedPerspective) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   const auto actual = matrix(GL_PROJECTION_MATRIX);
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(actual[i], expected[i]) << "element " << i;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(actual[i], expected[i]) << "element " << i;
+  }
   // The near plane is the single-precision 0.1: element 14 is -2 f n / (f - n).
   EXPECT_NEAR(actual[14], -2.0 * 100.0 * 0.10000000149011612 / (100.0 - 0.10000000149011612), 1e-6);
 }

@@ -38,9 +38,10 @@ TEST_P(FadePicture, MixesThePictureWithTheGrey) {
       auto mixed = [&](uint8_t v) { return v * (1.0 - c.weight) + grey * c.weight; };
       const bool ok =
           std::abs(a.r - mixed(b.r)) <= 1.5 && std::abs(a.g - mixed(b.g)) <= 1.5 && std::abs(a.b - mixed(b.b)) <= 1.5;
-      if (!ok && ++wrong <= 5)
+      if (!ok && ++wrong <= 5) {
         ADD_FAILURE() << "level " << c.level << " grey " << c.grey << " at (" << x << ", " << y << "): " << b
                       << " became " << a;
+      }
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -60,7 +61,9 @@ TEST_F(Fade, AtFullLevelTheWholeWindowIsTheGrey) {
 }
 
 TEST_F(Fade, RepeatedCallsLeaveTheStacksAndKeepBlendingOn) {
-  for (double level = 0.0; level < 1.3; level += 0.1) drawFade(level, 0.0);
+  for (double level = 0.0; level < 1.3; level += 0.1) {
+    drawFade(level, 0.0);
+  }
   EXPECT_EQ(modelviewStackDepth(), 1);
   EXPECT_EQ(projectionStackDepth(), 1);
   EXPECT_EQ(currentMatrixMode(), static_cast<GLenum>(GL_MODELVIEW));

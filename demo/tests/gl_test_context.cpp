@@ -33,8 +33,11 @@ Rgb WindowImage::at(int x, int y) const {
 
 int WindowImage::countColour(const Rgb &c) const {
   int n = 0;
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) n += at(x, y) == c;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      n += at(x, y) == c;
+    }
+  }
   return n;
 }
 
@@ -46,9 +49,10 @@ WindowImage readWindow() {
   // GL rows run bottom-up; tests speak in window rows.
   std::vector<uint8_t> topDown(bottomUp.size());
   const size_t row = static_cast<size_t>(w) * 3;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
     std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row), row,
                 topDown.begin() + static_cast<std::ptrdiff_t>(y * row));
+  }
   return WindowImage(w, h, std::move(topDown));
 }
 
@@ -69,7 +73,9 @@ GLint getInteger(GLenum name) {
 
 void openWindowOnce() {
   static bool open = false;
-  if (open) return;
+  if (open) {
+    return;
+  }
   initDisplay();  // exits with the demo's own message when there is no display
   initProjection();
   open = true;
@@ -77,7 +83,9 @@ void openWindowOnce() {
 
 void popTo(GLenum mode, GLenum depthName, GLint depth) {
   glMatrixMode(mode);
-  while (getInteger(depthName) > depth) glPopMatrix();
+  while (getInteger(depthName) > depth) {
+    glPopMatrix();
+  }
 }
 
 }  // namespace

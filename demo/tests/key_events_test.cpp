@@ -65,7 +65,9 @@ TEST_P(KeyEvents, MoveTheSongOrEndTheShow) {
   const KeyCase c = GetParam();
   ASSERT_TRUE(FMUSIC_SetOrder(song, c.startOrder));
   ASSERT_EQ(FMUSIC_GetOrder(song), c.startOrder);
-  for (Input input : c.inputs) push(input);
+  for (Input input : c.inputs) {
+    push(input);
+  }
 
   bool quit = false;
   handleKeyEvents(song, quit);

@@ -32,12 +32,14 @@ bool keyed(const Rgb &c) { return c == kBlack; }
 void expectWindow(const std::function<Rgb(int, int)> &expected) {
   const WindowImage image = readWindow();
   int wrong = 0;
-  for (int y = 0; y < 480; ++y)
+  for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
       const Rgb want = expected(x, y);
-      if (!nearRgb(image.at(x, y), want, 1) && ++wrong <= 5)
+      if (!nearRgb(image.at(x, y), want, 1) && ++wrong <= 5) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << image.at(x, y) << ", expected " << want;
+      }
     }
+  }
   EXPECT_EQ(wrong, 0) << "pixels differing from the model";
 }
 
@@ -86,10 +88,14 @@ TEST_P(SpritePose, StandsOnItsShadow) {
   expectWindow([&](int x, int y) {
     const int ux = x / 2, uy = y / 2;  // screen units
     Rgb c = kBackground;
-    if (ux >= 10 && ux < 74 && uy >= 172 && uy < 244 && !keyed(picture.at(column + ux - 10, 71 + uy - 172))) c = kBlack;
+    if (ux >= 10 && ux < 74 && uy >= 172 && uy < 244 && !keyed(picture.at(column + ux - 10, 71 + uy - 172))) {
+      c = kBlack;
+    }
     if (ux >= 7 && ux < 71 && uy >= 169 && uy < 241) {
       const Rgb t = picture.at(column + ux - 7, 71 + uy - 169);
-      if (!keyed(t)) c = t;
+      if (!keyed(t)) {
+        c = t;
+      }
     }
     return c;
   });

@@ -20,7 +20,9 @@ const std::vector<LoaderFixture> &loaderFixtures() {
 
 std::vector<uint8_t> readFileBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read fixture " + path);
+  if (!in) {
+    throw std::runtime_error("cannot read fixture " + path);
+  }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -34,8 +36,9 @@ std::string loaderFixturePng(const LoaderFixture &f) { return loaderDir() + f.na
 
 std::vector<uint8_t> expectedTexels(const LoaderFixture &f) {
   const std::vector<uint8_t> rgb = readFileBytes(loaderDir() + f.name + ".rgb");
-  if (rgb.size() != static_cast<size_t>(f.width) * f.height * 3)
+  if (rgb.size() != static_cast<size_t>(f.width) * f.height * 3) {
     throw std::runtime_error(std::string("fixture size differs: ") + f.name);
+  }
   std::vector<uint8_t> texels;
   for (size_t i = 0; i < rgb.size(); i += 3) {
     const bool black = rgb[i] == 0 && rgb[i + 1] == 0 && rgb[i + 2] == 0;
@@ -51,5 +54,7 @@ std::vector<uint8_t> overlayColours(const std::string &stem) {
 }
 
 void enterOverlayRoot() {
-  if (chdir(overlayRoot().c_str()) != 0) throw std::runtime_error("cannot enter " + overlayRoot());
+  if (chdir(overlayRoot().c_str()) != 0) {
+    throw std::runtime_error("cannot enter " + overlayRoot());
+  }
 }

@@ -11,7 +11,9 @@
 static void logCall(const char *line) {
   const char *path = getenv("SDL_CALL_LOG");
   FILE *log = path ? fopen(path, "a") : NULL;
-  if (log == NULL) return;
+  if (log == NULL) {
+    return;
+  }
   fputs(line, log);
   fclose(log);
 }

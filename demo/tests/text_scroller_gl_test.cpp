@@ -32,8 +32,11 @@ WindowPoint toWindow(double gx, double gy) {
 }
 
 ScrollerGlyph glyphAt(double e, int index) {
-  for (const ScrollerGlyph &g : scrollerGlyphs(scrollerMessage(3), e))
-    if (g.index == index) return g;
+  for (const ScrollerGlyph &g : scrollerGlyphs(scrollerMessage(3), e)) {
+    if (g.index == index) {
+      return g;
+    }
+  }
   ADD_FAILURE() << "no glyph " << index;
   return {};
 }
@@ -45,7 +48,9 @@ double timeWithLoneACentred() {
   for (int k = 0; k < 20 * 64; ++k) {
     const double e = k / 64.0;
     const double distance = std::fabs(-1.0 + 0.6 * glyphAt(e, kLoneA).x);
-    if (distance < bestDistance) best = e, bestDistance = distance;
+    if (distance < bestDistance) {
+      best = e, bestDistance = distance;
+    }
   }
   return best;
 }
@@ -110,8 +115,11 @@ TEST_F(ScrollerDrawing, TimeCountsFromTheFirstDraw) {
   late.draw(250.0 + e);
   const WindowImage fromLate = readWindow();
   int differing = 0;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) differing += fromEarly.at(x, y) != fromLate.at(x, y);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      differing += fromEarly.at(x, y) != fromLate.at(x, y);
+    }
+  }
   EXPECT_EQ(differing, 0);
   EXPECT_LT(fromLate.countColour(kBackground), 640 * 480) << "something was drawn";
 }

@@ -103,7 +103,9 @@ TEST(ScrollerGlyphs, LaterFrames) {
     EXPECT_NEAR(scrollerWobble(p.e), p.wobble, 1e-12);
     bool found = false;
     for (const ScrollerGlyph &g : scrollerGlyphs(scrollerMessage(3), p.e)) {
-      if (g.index != p.index) continue;
+      if (g.index != p.index) {
+        continue;
+      }
       found = true;
       EXPECT_NEAR(g.x, p.x, 1e-12) << p.e;
       EXPECT_NEAR(g.y, p.y, 1e-12) << p.e;

@@ -37,7 +37,9 @@ std::vector<uint8_t> texels(int width, int height) {
 std::string escapeRegex(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+      out += '\\';
+    }
     out += c;
   }
   return out;
@@ -53,7 +55,9 @@ TEST_P(LoadedPng, UploadsItsColoursTopRowFirstWithTheKeyedAlpha) {
   const std::string printed = testing::internal::GetCapturedStdout();
 
   std::string warnings;
-  for (const std::string &line : textureSizeWarnings(f.width, f.height)) warnings += line;
+  for (const std::string &line : textureSizeWarnings(f.width, f.height)) {
+    warnings += line;
+  }
   EXPECT_EQ(printed, warnings);
 
   ASSERT_NE(name, 0u);

@@ -71,9 +71,11 @@ TEST(ExpandRgbToRgba, EmptyOrNegativeSizesWriteNothing) {
 TEST(ExpandRgbRowsToRgba, SkipsRowPadding) {
   const int width = 2, height = 3, pitch = 8;
   Bytes source(static_cast<size_t>((height - 1) * pitch + width * 3), 0xEE);
-  for (int y = 0; y < height; ++y)
-    for (int i = 0; i < width * 3; ++i)
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < width * 3; ++i) {
       source[static_cast<size_t>(y * pitch + i)] = static_cast<unsigned char>(y == 1 ? 0 : 10 * y + i + 1);
+    }
+  }
   Bytes texels(static_cast<size_t>(width * height * 4));
   expandRgbRowsToRgba(texels.data(), width, height, source.data(), pitch);
   EXPECT_EQ(texels, (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 0, 0, 0, 255, 0, 0, 0, 255, 21, 22, 23, 0, 24, 25, 26, 0}));
@@ -247,7 +249,9 @@ ChildDecode decodeInChild(const std::string &path) {
   std::string message;
   char buffer[256];
   ssize_t got;
-  while ((got = read(channel[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(got));
+  while ((got = read(channel[0], buffer, sizeof buffer)) > 0) {
+    message.append(buffer, static_cast<size_t>(got));
+  }
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);

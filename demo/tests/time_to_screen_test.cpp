@@ -16,8 +16,11 @@ constexpr std::int64_t kLimit = 11025;  // 250 ms
 
 std::string caseName(const char *what) {
   std::string name;
-  for (const char *c = what; *c != '\0'; ++c)
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  for (const char *c = what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += *c;
+    }
+  }
   return name;
 }
 
@@ -31,7 +34,9 @@ class RunningMedianOf : public testing::TestWithParam<Values> {};
 
 TEST_P(RunningMedianOf, TheLastFewValuesWithinTheLimit) {
   RunningMedian median(kLimit);
-  for (const std::int64_t v : GetParam().values) median.add(v);
+  for (const std::int64_t v : GetParam().values) {
+    median.add(v);
+  }
   EXPECT_EQ(median.median(), GetParam().median);
 }
 
@@ -62,8 +67,9 @@ class TimeToScreenAfter : public testing::TestWithParam<Passes> {};
 TEST_P(TimeToScreenAfter, IsTheTimeToTheScreenAndHalfTheTimeOnIt) {
   const TimeToScreen::Clock::time_point start{};
   TimeToScreen time(kRate, 0.25);
-  for (const Pass &p : GetParam().passes)
+  for (const Pass &p : GetParam().passes) {
     time.passShown(start + std::chrono::milliseconds(p.readMs), start + std::chrono::milliseconds(p.shownMs));
+  }
   EXPECT_EQ(time.framesAhead(), GetParam().framesAhead);
 }
 

@@ -21,8 +21,11 @@ namespace fuzz_replay {
 inline std::vector<std::string> foundInputs(const std::string &kind) {
   std::vector<std::string> names;
   if (DIR *dir = opendir(FUZZ_FOUND_DIR)) {
-    while (const dirent *entry = readdir(dir))
-      if (std::string(entry->d_name).rfind(kind + "-", 0) == 0) names.push_back(entry->d_name);
+    while (const dirent *entry = readdir(dir)) {
+      if (std::string(entry->d_name).rfind(kind + "-", 0) == 0) {
+        names.push_back(entry->d_name);
+      }
+    }
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
@@ -53,8 +56,11 @@ void replay(const std::string &name, Body body) {
 
 inline std::string testName(const testing::TestParamInfo<std::string> &info) {
   std::string name = info.param;
-  for (char &c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  for (char &c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
   return name;
 }
 

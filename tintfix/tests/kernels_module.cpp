@@ -17,15 +17,21 @@ constexpr tintfix::Kernel kKernels[] = {tintfix::Kernel::scalar, tintfix::Kernel
 boost::python::list available() {
   boost::python::list names;
   for (const auto kernel : kKernels) {
-    if (tintfix::kernelSupported(kernel)) names.append(tintfix::kernelName(kernel));
+    if (tintfix::kernelSupported(kernel)) {
+      names.append(tintfix::kernelName(kernel));
+    }
   }
   return names;
 }
 
 void convertWith(const char *name, boost::python::object pixels, unsigned int width, unsigned int height) {
   for (const auto kernel : kKernels) {
-    if (std::strcmp(name, tintfix::kernelName(kernel)) != 0) continue;
-    if (!tintfix::kernelSupported(kernel)) break;
+    if (std::strcmp(name, tintfix::kernelName(kernel)) != 0) {
+      continue;
+    }
+    if (!tintfix::kernelSupported(kernel)) {
+      break;
+    }
     const tintfix::PixelBuffer buffer(pixels.ptr(), width, height);
     tintfix::unpremultiply(buffer.data(), buffer.pixelCount(), kernel);
     return;

@@ -26,13 +26,17 @@ std::uint8_t modelChannel(int colour, int alphaByte) {
   const float alpha = static_cast<float>(alphaByte / 255.0);
   const float factor = alpha > 0.0f ? static_cast<float>(1.0 / alpha) : 0.0f;
   float v = static_cast<float>(colour * static_cast<double>(factor));
-  if (v > 255.0f) v = 255.0f;
+  if (v > 255.0f) {
+    v = 255.0f;
+  }
   return static_cast<std::uint8_t>(std::trunc(v));
 }
 
 std::vector<std::uint8_t> model(std::vector<std::uint8_t> pixels) {
   for (std::size_t k = 0; k + 4 <= pixels.size(); k += 4) {
-    for (int c = 0; c < 3; ++c) pixels[k + c] = modelChannel(pixels[k + c], pixels[k + 3]);
+    for (int c = 0; c < 3; ++c) {
+      pixels[k + c] = modelChannel(pixels[k + c], pixels[k + 3]);
+    }
   }
   return pixels;
 }
@@ -40,14 +44,18 @@ std::vector<std::uint8_t> model(std::vector<std::uint8_t> pixels) {
 std::vector<std::uint8_t> randomPixels(std::size_t count, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint8_t> pixels(4 * count);
-  for (auto &byte : pixels) byte = static_cast<std::uint8_t>(rng());
+  for (auto &byte : pixels) {
+    byte = static_cast<std::uint8_t>(rng());
+  }
   return pixels;
 }
 
 class TintfixKernel : public testing::TestWithParam<Kernel> {
  protected:
   void SetUp() override {
-    if (!tintfix::kernelSupported(GetParam())) GTEST_SKIP() << "no " << tintfix::kernelName(GetParam()) << " here";
+    if (!tintfix::kernelSupported(GetParam())) {
+      GTEST_SKIP() << "no " << tintfix::kernelName(GetParam()) << " here";
+    }
   }
   void run(std::uint8_t *pixels, std::size_t count) { tintfix::unpremultiply(pixels, count, GetParam()); }
 };

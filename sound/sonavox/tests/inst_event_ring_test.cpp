@@ -41,7 +41,9 @@ TEST_P(RingBatches, KeepsTheNewestAndCountsTheRest) {
   std::uint64_t next = 0;
   for (const std::uint64_t pushed : GetParam().pushedBeforeEachDrain) {
     const std::uint64_t first = next;
-    for (std::uint64_t i = 0; i < pushed; ++i) ring->push(numbered(next++));
+    for (std::uint64_t i = 0; i < pushed; ++i) {
+      ring->push(numbered(next++));
+    }
     std::vector<InstEvent> out;
     const std::uint64_t lost = ring->drain(out);
     const std::uint64_t kept = std::min(pushed, kCapacity);
@@ -89,7 +91,9 @@ TEST(SonavoxEventRing, ConcurrentReaderSeesEveryEventWholeOrCountsItLost) {
     }
     seen += out.size();
     // Now and then the reader falls behind by more than the ring holds.
-    if (drains % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (drains % 64 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   writer.join();
   EXPECT_EQ(torn, 0u);

@@ -16,9 +16,13 @@ constexpr int kInstrumentSlots = 256;  // the callback's instrument is one byte
 
 // The live module `mod` names in an initialised library; otherwise null, leaving 2 or 14.
 ModulePlayer *liveModule(Library &lib, FMUSIC_MODULE *mod) REQUIRES(lib.mixer.state()) {
-  if (!lib.mixer.session.initialised) return fail<ModulePlayer *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+  if (!lib.mixer.session.initialised) {
+    return fail<ModulePlayer *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+  }
   ModulePlayer *player = lib.mixer.findModule(mod);
-  if (player == nullptr) return fail<ModulePlayer *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+  if (player == nullptr) {
+    return fail<ModulePlayer *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+  }
   return player;
 }
 
@@ -31,14 +35,22 @@ FMUSIC_MODULE *FMUSIC_LoadSong(const char *path) {
     Library &lib = library();
     {
       MutexLock lock(lib.mixer.state());
-      if (!lib.mixer.session.initialised) return fail<FMUSIC_MODULE *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      if (!lib.mixer.session.initialised) {
+        return fail<FMUSIC_MODULE *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      }
     }
-    if (path == nullptr) return fail<FMUSIC_MODULE *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+    if (path == nullptr) {
+      return fail<FMUSIC_MODULE *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+    }
     int error = FSOUND_ERR_NONE;
     std::unique_ptr<ModulePlayer> player = loadModule(path, error);  // file work: no lock held
-    if (!player) return fail<FMUSIC_MODULE *>(error, nullptr);
+    if (!player) {
+      return fail<FMUSIC_MODULE *>(error, nullptr);
+    }
     MutexLock lock(lib.mixer.state());
-    if (!lib.mixer.session.initialised) return fail<FMUSIC_MODULE *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    if (!lib.mixer.session.initialised) {
+      return fail<FMUSIC_MODULE *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    }
     return toHandle(lib.mixer.addModule(std::move(player)));
   });
 }
@@ -50,7 +62,9 @@ FSOUND_BOOL FMUSIC_FreeSong(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     freed = lib.mixer.removeModule(player);
     return 1;
   });
@@ -66,7 +80,9 @@ FSOUND_BOOL FMUSIC_PlaySong(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     player->play();
     lib.mixer.startModule(*player);
     return 1;
@@ -78,7 +94,9 @@ FSOUND_BOOL FMUSIC_StopSong(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     lib.mixer.stopModule(*player);
     return 1;
   });
@@ -89,7 +107,9 @@ FSOUND_BOOL FMUSIC_SetLooping(FMUSIC_MODULE *mod, FSOUND_BOOL looping) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     player->setLooping(looping != 0);
     return 1;
   });
@@ -100,7 +120,9 @@ int FMUSIC_GetOrder(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     return player->order(lib.mixer.positionFrame());
   });
 }
@@ -110,20 +132,30 @@ int FMUSIC_GetRow(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     return player->row(lib.mixer.positionFrame());
   });
 }
 
 FSOUND_BOOL TRACKSOUND_GetPositionAt(FMUSIC_MODULE *mod, long long frame, int *order, int *row) {
-  if (order != nullptr) *order = -1;
-  if (row != nullptr) *row = -1;
+  if (order != nullptr) {
+    *order = -1;
+  }
+  if (row != nullptr) {
+    *row = -1;
+  }
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
-    if (order == nullptr || row == nullptr) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (player == nullptr) {
+      return 0;
+    }
+    if (order == nullptr || row == nullptr) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     positionAt(lib.mixer, *player, frame, *order, *row);
     return 1;
   });
@@ -134,7 +166,9 @@ int FMUSIC_GetNumOrders(FMUSIC_MODULE *mod) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     return player->numOrders();
   });
 }
@@ -144,8 +178,12 @@ FSOUND_BOOL FMUSIC_SetOrder(FMUSIC_MODULE *mod, int order) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
-    if (!player->setOrder(order)) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (player == nullptr) {
+      return 0;
+    }
+    if (!player->setOrder(order)) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     lib.mixer.startModule(*player);
     return 1;
   });
@@ -156,8 +194,12 @@ FSOUND_BOOL FMUSIC_SetMasterVolume(FMUSIC_MODULE *mod, int volume) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
-    if (volume < 0 || volume > kMaxVolume) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (player == nullptr) {
+      return 0;
+    }
+    if (volume < 0 || volume > kMaxVolume) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     player->setVolume(volume);
     return 1;
   });
@@ -170,8 +212,12 @@ FSOUND_BOOL FMUSIC_SetInstCallback(FMUSIC_MODULE *mod, FMUSIC_CALLBACK callback,
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     ModulePlayer *player = liveModule(lib, mod);
-    if (player == nullptr) return 0;
-    if (instrument < 0 || instrument >= kInstrumentSlots) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (player == nullptr) {
+      return 0;
+    }
+    if (instrument < 0 || instrument >= kInstrumentSlots) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     player->setCallback(instrument, callback);
     lib.mixer.waitForCallbacks(player);
     return 1;

@@ -22,7 +22,9 @@ FSOUND_DSPUNIT *FSOUND_DSP_GetFFTUnit(void) {
   return guarded<FSOUND_DSPUNIT *>(nullptr, FSOUND_ERR_INVALID_PARAM, []() -> FSOUND_DSPUNIT * {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
-    if (!lib.mixer.session.initialised) return fail<FSOUND_DSPUNIT *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    if (!lib.mixer.session.initialised) {
+      return fail<FSOUND_DSPUNIT *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    }
     return &fftUnit;
   });
 }
@@ -31,8 +33,12 @@ FSOUND_BOOL FSOUND_DSP_SetActive(FSOUND_DSPUNIT *unit, FSOUND_BOOL active) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
-    if (!lib.mixer.session.initialised) return fail<FSOUND_BOOL>(FSOUND_ERR_UNINITIALIZED, 0);
-    if (unit != &fftUnit) return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    if (!lib.mixer.session.initialised) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_UNINITIALIZED, 0);
+    }
+    if (unit != &fftUnit) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     lib.mixer.session.spectrumActive = active != 0;
     return 1;
   });
@@ -47,8 +53,12 @@ float *FSOUND_DSP_GetSpectrum(void) {
     Library &lib = library();
     {
       MutexLock lock(lib.mixer.state());
-      if (!lib.mixer.session.initialised) return fail<float *>(FSOUND_ERR_UNINITIALIZED, nullptr);
-      if (!lib.mixer.session.spectrumActive) return fail<float *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+      if (!lib.mixer.session.initialised) {
+        return fail<float *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      }
+      if (!lib.mixer.session.spectrumActive) {
+        return fail<float *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+      }
       lib.mixer.copyHistory(samples.data());
     }
     computeSpectrum(samples.data(), magnitudes.data());

@@ -12,9 +12,13 @@ namespace {
 
 // The live stream `stream` names in an initialised library; otherwise null, leaving 2 or 14.
 StreamPlayer *liveStream(Library &lib, FSOUND_STREAM *stream) REQUIRES(lib.mixer.state()) {
-  if (!lib.mixer.session.initialised) return fail<StreamPlayer *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+  if (!lib.mixer.session.initialised) {
+    return fail<StreamPlayer *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+  }
   StreamPlayer *player = lib.mixer.findStream(stream);
-  if (player == nullptr) return fail<StreamPlayer *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+  if (player == nullptr) {
+    return fail<StreamPlayer *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+  }
   return player;
 }
 
@@ -29,15 +33,23 @@ FSOUND_STREAM *FSOUND_Stream_Open(const char *path, unsigned int mode, int offse
     Library &lib = library();
     {
       MutexLock lock(lib.mixer.state());
-      if (!lib.mixer.session.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      if (!lib.mixer.session.initialised) {
+        return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+      }
     }
-    if (path == nullptr || offset != 0 || length != 0) return fail<FSOUND_STREAM *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+    if (path == nullptr || offset != 0 || length != 0) {
+      return fail<FSOUND_STREAM *>(FSOUND_ERR_INVALID_PARAM, nullptr);
+    }
     int error = FSOUND_ERR_NONE;
     std::unique_ptr<Decoder> decoder = openDecoder(path, error);
-    if (!decoder) return fail<FSOUND_STREAM *>(error, nullptr);
+    if (!decoder) {
+      return fail<FSOUND_STREAM *>(error, nullptr);
+    }
     auto player = std::make_unique<StreamPlayer>(std::move(decoder), (mode & FSOUND_MONO) != 0);
     MutexLock lock(lib.mixer.state());
-    if (!lib.mixer.session.initialised) return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    if (!lib.mixer.session.initialised) {
+      return fail<FSOUND_STREAM *>(FSOUND_ERR_UNINITIALIZED, nullptr);
+    }
     return toHandle(lib.mixer.addStream(std::move(player)));
   });
 }
@@ -47,11 +59,17 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM *stream) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     const int channels = lib.mixer.session.channels;
-    if (channel < -1 || channel >= channels) return fail(FSOUND_ERR_INVALID_PARAM, -1);
+    if (channel < -1 || channel >= channels) {
+      return fail(FSOUND_ERR_INVALID_PARAM, -1);
+    }
     const int used = lib.mixer.claimChannel(player, channel, channels);
-    if (used < 0) return fail(FSOUND_ERR_CHANNEL_ALLOC, -1);
+    if (used < 0) {
+      return fail(FSOUND_ERR_CHANNEL_ALLOC, -1);
+    }
     player->startPlaying(used);
     return used;
   });
@@ -63,7 +81,9 @@ FSOUND_BOOL FSOUND_Stream_Stop(FSOUND_STREAM *stream) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     player->stopPlaying();
     return 1;
   });
@@ -75,7 +95,9 @@ FSOUND_BOOL FSOUND_Stream_Close(FSOUND_STREAM *stream) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     closed = lib.mixer.removeStream(player);
     return 1;
   });
@@ -88,7 +110,9 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM *stream) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     return player->timeMs(lib.mixer.heardFrame());
   });
 }
@@ -98,7 +122,9 @@ int FSOUND_Stream_GetLengthMs(FSOUND_STREAM *stream) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return -1;
+    if (player == nullptr) {
+      return -1;
+    }
     return player->lengthMs();
   });
 }
@@ -108,7 +134,9 @@ FSOUND_BOOL FSOUND_Stream_SetTime(FSOUND_STREAM *stream, int ms) {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
     StreamPlayer *player = liveStream(lib, stream);
-    if (player == nullptr) return 0;
+    if (player == nullptr) {
+      return 0;
+    }
     return player->setTimeMs(ms) ? 1 : fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
   });
 }

@@ -19,7 +19,9 @@ constexpr int kMaxChannels = 4096;
 std::unique_ptr<Output> openDefaultOutput(Mixer &mixer, int rate) {
   const char *sdlDriver = std::getenv("SDL_AUDIODRIVER");
   if (sdlDriver == nullptr || *sdlDriver == '\0') {
-    if (std::unique_ptr<Output> server = openPulseOutput(mixer, rate)) return server;
+    if (std::unique_ptr<Output> server = openPulseOutput(mixer, rate)) {
+      return server;
+    }
   }
   return openSdlOutput(mixer, rate);
 }
@@ -34,10 +36,13 @@ FSOUND_BOOL FSOUND_SetOutput(int outputType) {
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INVALID_PARAM, [&]() -> FSOUND_BOOL {
     Library &lib = library();
     MutexLock lock(lib.lifecycle);
-    if (!waitForClose(lib) || lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
+    if (!waitForClose(lib) || lib.output) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_BUSY, 0);
+    }
     if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_SDL &&
-        outputType != TRACKSOUND_OUTPUT_MANUAL && outputType != TRACKSOUND_OUTPUT_PULSE)
+        outputType != TRACKSOUND_OUTPUT_MANUAL && outputType != TRACKSOUND_OUTPUT_PULSE) {
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     lib.outputType = outputType;
     return 1;
   });
@@ -49,16 +54,21 @@ FSOUND_BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
   return guarded<FSOUND_BOOL>(0, FSOUND_ERR_INIT, [&]() -> FSOUND_BOOL {
     Library &lib = library();
     MutexLock lock(lib.lifecycle);
-    if (!waitForClose(lib) || lib.output) return 1;
-    if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels)
+    if (!waitForClose(lib) || lib.output) {
+      return 1;
+    }
+    if (mixRate < kMinRate || mixRate > kMaxRate || maxSoftwareChannels < 1 || maxSoftwareChannels > kMaxChannels) {
       return fail<FSOUND_BOOL>(FSOUND_ERR_INVALID_PARAM, 0);
+    }
     switch (lib.outputType) {
       case FSOUND_OUTPUT_NOSOUND: lib.output = openSilentOutput(lib.mixer, mixRate); break;
       case TRACKSOUND_OUTPUT_MANUAL: lib.output = openManualOutput(lib.mixer, mixRate); break;
       case TRACKSOUND_OUTPUT_PULSE: lib.output = openPulseOutput(lib.mixer, mixRate); break;
       default: lib.output = openDefaultOutput(lib.mixer, mixRate); break;
     }
-    if (!lib.output) return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
+    if (!lib.output) {
+      return fail<FSOUND_BOOL>(FSOUND_ERR_INIT, 0);
+    }
     MutexLock mixLock(lib.mixer.state());
     lib.mixer.session.initialised = true;
     lib.mixer.session.channels = maxSoftwareChannels;
@@ -70,7 +80,9 @@ void FSOUND_Close(void) {
   guarded<int>(0, FSOUND_ERR_INVALID_PARAM, [&] {
     Library &lib = library();
     // From a callback this would wait for itself to finish.
-    if (Mixer::onMixingThread()) return fail(FSOUND_ERR_BUSY, 0);
+    if (Mixer::onMixingThread()) {
+      return fail(FSOUND_ERR_BUSY, 0);
+    }
     shutDown(lib);
     return 0;
   });

@@ -12,13 +12,18 @@ int TRACKSOUND_Render(short *stereo, int frames) {
     Library &lib = library();
     // From a callback, the render that runs it has the output: a nested one would mix
     // into the middle of the caller's buffer, or wait for itself.
-    if (Mixer::onMixingThread()) return fail(FSOUND_ERR_BUSY, -1);
+    if (Mixer::onMixingThread()) {
+      return fail(FSOUND_ERR_BUSY, -1);
+    }
     Output *output = nullptr;
     {
       MutexLock lock(lib.lifecycle);
-      if (!lib.output) return fail(FSOUND_ERR_UNINITIALIZED, -1);
-      if (lib.outputType != TRACKSOUND_OUTPUT_MANUAL || stereo == nullptr || frames < 0)
+      if (!lib.output) {
+        return fail(FSOUND_ERR_UNINITIALIZED, -1);
+      }
+      if (lib.outputType != TRACKSOUND_OUTPUT_MANUAL || stereo == nullptr || frames < 0) {
         return fail(FSOUND_ERR_INVALID_PARAM, -1);
+      }
       output = lib.output.get();
       ++lib.rendering;  // FSOUND_Close waits for this call
     }
@@ -42,7 +47,9 @@ long long TRACKSOUND_GetHeardFrame(void) {
   return guarded<long long>(-1, FSOUND_ERR_INVALID_PARAM, [&]() -> long long {
     Library &lib = library();
     MutexLock lock(lib.mixer.state());
-    if (!lib.mixer.session.initialised) return fail(FSOUND_ERR_UNINITIALIZED, -1LL);
+    if (!lib.mixer.session.initialised) {
+      return fail(FSOUND_ERR_UNINITIALIZED, -1LL);
+    }
     return lib.mixer.heardFrame();
   });
 }

@@ -21,21 +21,31 @@ CallbackQueue::CallbackQueue() { triggers_.reserve(kTriggerReserve); }
 
 // Mixed ahead and dropped by a stop or a move, those notes are never heard.
 void CallbackQueue::dropAfter(const ModulePlayer &module, std::int64_t frame) {
-  for (std::size_t i = next_; i < triggers_.size(); ++i)
-    if (triggers_[i].module == &module && triggers_[i].heardAt > frame) triggers_[i].module = nullptr;
+  for (std::size_t i = next_; i < triggers_.size(); ++i) {
+    if (triggers_[i].module == &module && triggers_[i].heardAt > frame) {
+      triggers_[i].module = nullptr;
+    }
+  }
 }
 
 void CallbackQueue::forget(const ModulePlayer *module) {
-  for (auto &trigger : triggers_)
-    if (trigger.module == module) trigger.module = nullptr;
+  for (auto &trigger : triggers_) {
+    if (trigger.module == module) {
+      trigger.module = nullptr;
+    }
+  }
 }
 
 void CallbackQueue::run(Mutex &state) {
   while (next_ < triggers_.size()) {
     const InstrumentTrigger trigger = triggers_[next_++];
-    if (trigger.module == nullptr) continue;
+    if (trigger.module == nullptr) {
+      continue;
+    }
     const FMUSIC_CALLBACK callback = trigger.module->callback(trigger.instrument);
-    if (callback == nullptr) continue;
+    if (callback == nullptr) {
+      continue;
+    }
     running_ = trigger.module;
     state.unlock();
     runningCallbackFrame = trigger.heardAt;
@@ -49,7 +59,9 @@ void CallbackQueue::run(Mutex &state) {
 }
 
 void CallbackQueue::waitFor(const ModulePlayer *module, Mutex &state) {
-  while (running_ == module) state.wait(done_);
+  while (running_ == module) {
+    state.wait(done_);
+  }
 }
 
 void CallbackQueue::clear() {

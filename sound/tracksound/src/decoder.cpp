@@ -13,18 +13,23 @@ namespace tracksound {
 // recognise (junk before the first frame) goes to libmpg123 instead.
 std::unique_ptr<Decoder> openDecoder(const char *path, int &error) {
   FileHandle file = openForReading(path, error);
-  if (!file) return nullptr;
+  if (!file) {
+    return nullptr;
+  }
   errno = 0;
   std::unique_ptr<Decoder> decoder;
   if (looksLikeMp3(readHead(file, 4))) {
     decoder = openMpg123Decoder(file, error);
   } else {
     decoder = openSndfileDecoder(file, error);
-    if (!decoder && error == FSOUND_ERR_FILE_FORMAT && hasExtension(path, ".mp3"))
+    if (!decoder && error == FSOUND_ERR_FILE_FORMAT && hasExtension(path, ".mp3")) {
       decoder = openMpg123Decoder(file, error);
+    }
   }
   // The C decoders report a failed allocation as a bad file; malloc leaves its mark.
-  if (!decoder && errno == ENOMEM) error = FSOUND_ERR_MEMORY;
+  if (!decoder && errno == ENOMEM) {
+    error = FSOUND_ERR_MEMORY;
+  }
   return decoder;
 }
 

@@ -29,12 +29,16 @@ int openErrorCode(int error) {
 }  // namespace
 
 FileHandle::~FileHandle() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) {
+    close(fd_);
+  }
 }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      close(fd_);
+    }
     fd_ = other.release();
   }
   return *this;
@@ -81,8 +85,12 @@ std::vector<std::uint8_t> readHead(const FileHandle &file, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
     const ssize_t n = pread(file.fd(), head.data() + got, count - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
     got += static_cast<std::size_t>(n);
   }
   head.resize(got);
@@ -94,9 +102,15 @@ bool readWhole(const FileHandle &file, std::vector<std::uint8_t> &bytes) {
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = pread(file.fd(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // shrunk since its size was read
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      break;  // shrunk since its size was read
+    }
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
@@ -110,8 +124,12 @@ bool hasExtension(const char *path, const char *extension) {
 }
 
 bool looksLikeMp3(const std::vector<std::uint8_t> &head) {
-  if (head.size() >= 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
-  if (head.size() < 4) return false;
+  if (head.size() >= 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
+    return true;
+  }
+  if (head.size() < 4) {
+    return false;
+  }
   const bool sync = head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
   const int version = (head[1] >> 3) & 3;  // 1 is reserved
   const int layer = (head[1] >> 1) & 3;    // 1 is layer III

@@ -31,7 +31,9 @@ class LeadingReport {
   // The listener playing at `frame` at `when`; reports come in the order of `when`.
   // Returns where the reports of the last kWindow put it at `when`.
   Listener report(std::int64_t frame, Clock::time_point when, int rate) {
-    while (!reports_.empty() && when - reports_.front().when > kWindow) reports_.pop_front();
+    while (!reports_.empty() && when - reports_.front().when > kWindow) {
+      reports_.pop_front();
+    }
     reports_.push_back({frame, when});
     // Carried to `when`, the second furthest on is believed, so a single report that
     // leads (PipeWire's now and then did, by 128 frames) cannot carry the listener off.

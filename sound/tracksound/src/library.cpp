@@ -71,9 +71,15 @@ Library::~Library() { shutDown(*this); }
 void returnFreedMemory() { malloc_trim(0); }
 
 bool waitForClose(Library &lib) {
-  if (!lib.closing) return true;
-  if (Mixer::onMixingThread()) return false;
-  while (lib.closing) lib.lifecycle.wait(lib.closed);
+  if (!lib.closing) {
+    return true;
+  }
+  if (Mixer::onMixingThread()) {
+    return false;
+  }
+  while (lib.closing) {
+    lib.lifecycle.wait(lib.closed);
+  }
   return true;
 }
 
@@ -81,9 +87,12 @@ void shutDown(Library &lib) {
   MutexLock lock(lib.lifecycle);
   // One close at a time, and none under a call that mixes on demand, unless that call is this
   // thread's own (exit() from a callback it runs): it will never return to be waited for.
-  while (lib.closing || (lib.rendering > 0 && !Mixer::onMixingThread()))
+  while (lib.closing || (lib.rendering > 0 && !Mixer::onMixingThread())) {
     lib.lifecycle.wait(lib.closing ? lib.closed : lib.renderingDone);
-  if (!lib.output) return;
+  }
+  if (!lib.output) {
+    return;
+  }
   lib.closing = true;
   std::unique_ptr<Output> output = std::move(lib.output);
   lock.unlock();

@@ -16,7 +16,9 @@ thread_local std::int64_t heardAtMix = 0;
 template <typename T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item) {
   const auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return p.get() == item; });
-  if (it == list.end()) return nullptr;
+  if (it == list.end()) {
+    return nullptr;
+  }
   std::unique_ptr<T> taken = std::move(*it);
   list.erase(it);
   return taken;
@@ -24,7 +26,9 @@ std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>> &list, const T *item)
 
 template <typename T>
 T *find(const std::vector<std::unique_ptr<T>> &list, const void *handle) {
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr) {
+    return nullptr;
+  }
   const auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return toHandle(p.get()) == handle; });
   return it == list.end() ? nullptr : it->get();
 }
@@ -128,17 +132,27 @@ void Mixer::mixS16(std::int16_t *stereo, int frames) {
 void Mixer::mixBlock(float *stereo, int frames) {
   heardAtMix = heardFrame();
   std::fill(stereo, stereo + 2 * frames, 0.0f);
-  for (auto &module : modules_) module->renderAdd(stereo, scratch_.data(), frames, rate_, callbacks_.triggers());
+  for (auto &module : modules_) {
+    module->renderAdd(stereo, scratch_.data(), frames, rate_, callbacks_.triggers());
+  }
   const std::int64_t heardFrom = clock_.mixedFrames();
-  for (auto &stream : streams_) stream->mixAdd(stereo, frames, rate_, heardFrom, listener_ == Listener::OnDemand);
-  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
+  for (auto &stream : streams_) {
+    stream->mixAdd(stereo, frames, rate_, heardFrom, listener_ == Listener::OnDemand);
+  }
+  for (int i = 0; i < 2 * frames; ++i) {
+    stereo[i] = std::min(std::max(stereo[i], -1.0f), 1.0f);
+  }
   // The history wraps at most once per block: two straight runs, no test per frame.
   const auto total = static_cast<std::size_t>(frames);
   const auto pos = static_cast<std::size_t>(heardFrom) % kHistoryFrames;
   const std::size_t first = std::min(total, kHistoryFrames - pos);
   float *history = history_.data();
-  for (std::size_t i = 0; i < first; ++i) history[pos + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
-  for (std::size_t i = first; i < total; ++i) history[i - first] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  for (std::size_t i = 0; i < first; ++i) {
+    history[pos + i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  }
+  for (std::size_t i = first; i < total; ++i) {
+    history[i - first] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  }
 }
 
 FMUSIC_MODULE *toHandle(const ModulePlayer *m) { return reinterpret_cast<FMUSIC_MODULE *>(m->handle()); }
@@ -153,7 +167,9 @@ ModulePlayer *Mixer::addModule(std::unique_ptr<ModulePlayer> module) {
 ModulePlayer *Mixer::findModule(const void *handle) const { return find(modules_, handle); }
 
 void Mixer::waitForCallbacks(ModulePlayer *module) {
-  if (onMixingThread()) return;  // a callback of it is this very call's caller
+  if (onMixingThread()) {
+    return;  // a callback of it is this very call's caller
+  }
   callbacks_.waitFor(module, state_);
 }
 
@@ -175,18 +191,25 @@ StreamPlayer *Mixer::findStream(const void *handle) const { return find(streams_
 std::unique_ptr<StreamPlayer> Mixer::removeStream(StreamPlayer *stream) { return takeOut(streams_, stream); }
 
 StreamPlayer *Mixer::streamOnChannel(int channel) const {
-  for (auto &s : streams_)
-    if (s->channel() == channel) return s.get();
+  for (auto &s : streams_) {
+    if (s->channel() == channel) {
+      return s.get();
+    }
+  }
   return nullptr;
 }
 
 int Mixer::claimChannel(StreamPlayer *stream, int requested, int channelCount) {
-  if (stream->channel() >= 0 && (requested < 0 || requested == stream->channel())) return stream->channel();
+  if (stream->channel() >= 0 && (requested < 0 || requested == stream->channel())) {
+    return stream->channel();
+  }
   int channel = requested;
   if (channel < 0) {
     for (channel = 0; channel < channelCount && streamOnChannel(channel) != nullptr; ++channel) {
     }
-    if (channel == channelCount) return -1;
+    if (channel == channelCount) {
+      return -1;
+    }
   } else if (StreamPlayer *other = streamOnChannel(channel)) {
     other->stopPlaying();
   }

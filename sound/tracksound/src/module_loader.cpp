@@ -13,7 +13,9 @@ namespace tracksound {
 
 std::unique_ptr<ModulePlayer> loadModule(const char *path, int &error) {
   const FileHandle file = openForReading(path, error);
-  if (!file) return nullptr;
+  if (!file) {
+    return nullptr;
+  }
   // The head decides, so a large file of another kind is never read whole.
   const std::vector<std::uint8_t> head = readHead(file, openmpt::probe_file_header_get_recommended_size());
   const std::uint64_t size = fileSize(file);

@@ -56,7 +56,9 @@ void ModulePlayer::setLooping(bool looping) { module_->set_repeat_count(looping 
 int ModulePlayer::numOrders() const { return module_->get_num_orders(); }
 
 bool ModulePlayer::setOrder(int order) {
-  if (order < 0 || order >= numOrders()) return false;
+  if (order < 0 || order >= numOrders()) {
+    return false;
+  }
   module_->set_position_order_row(order, 0);
   jumpedTo(order);
   return true;
@@ -74,11 +76,17 @@ void ModulePlayer::resetChannels() { std::fill(lastInstrument_.begin(), lastInst
 
 void ModulePlayer::renderAdd(float *mix, float *scratch, int frames, int rate,
                              std::vector<InstrumentTrigger> &triggers) {
-  if (!playing_) return;
+  if (!playing_) {
+    return;
+  }
   const std::size_t done = render(scratch, static_cast<std::size_t>(frames), rate, triggers);
-  if (mix == nullptr) return;
+  if (mix == nullptr) {
+    return;
+  }
   const float gain = gain_;
-  for (std::size_t i = 0; i < 2 * done; ++i) mix[i] += gain * scratch[i];
+  for (std::size_t i = 0; i < 2 * done; ++i) {
+    mix[i] += gain * scratch[i];
+  }
 }
 
 std::size_t ModulePlayer::render(float *scratch, std::size_t wanted, int rate,
@@ -119,10 +127,14 @@ std::size_t ModulePlayer::render(float *scratch, std::size_t wanted, int rate,
 // Large blocks until just before the row is due to end, then fine steps: no block
 // reaches past the start of the next row, however short the rows.
 std::size_t ModulePlayer::framesBeforeRowEnd(int rate) {
-  if (rowPending_ || rowFrames_ <= 0) return kFineStep;
+  if (rowPending_ || rowFrames_ <= 0) {
+    return kFineStep;
+  }
   // Longer than expected (a tempo slide): it goes on for whole ticks.
   const auto tick = static_cast<std::int64_t>(tickFrames(rate));
-  while (!mayRepeat_ && tick > 0 && nextFrame_ >= rowStart_ + rowFrames_ + kFineZone) rowFrames_ += tick;
+  while (!mayRepeat_ && tick > 0 && nextFrame_ >= rowStart_ + rowFrames_ + kFineZone) {
+    rowFrames_ += tick;
+  }
   const std::int64_t ahead = rowStart_ + rowFrames_ - kFineZone - nextFrame_;
   return ahead > static_cast<std::int64_t>(kFineStep) ? static_cast<std::size_t>(ahead) : kFineStep;
 }
@@ -171,12 +183,22 @@ void ModulePlayer::readRowFlow(int rate) {
     const std::uint8_t param =
         module_->get_pattern_row_channel_command(pattern, row_, channel, openmpt::module::command_parameter);
     const int command = param >> 4, value = param & 0x0F;
-    if (effect == kEffectPositionJump || effect == kEffectPatternBreak) mayRepeat_ = true;
-    if (effect != kEffectExtendedMod && effect != kEffectExtendedS3m) continue;
+    if (effect == kEffectPositionJump || effect == kEffectPatternBreak) {
+      mayRepeat_ = true;
+    }
+    if (effect != kEffectExtendedMod && effect != kEffectExtendedS3m) {
+      continue;
+    }
     const int loop = effect == kEffectExtendedMod ? 0x6 : 0xB;
-    if (command == loop && value != 0) mayRepeat_ = true;
-    if (command == 0xE && delayRows < 0) delayRows = value;
-    if (effect == kEffectExtendedS3m && command == 0x6 && delayTicks < 0) delayTicks = value;
+    if (command == loop && value != 0) {
+      mayRepeat_ = true;
+    }
+    if (command == 0xE && delayRows < 0) {
+      delayRows = value;
+    }
+    if (effect == kEffectExtendedS3m && command == 0x6 && delayTicks < 0) {
+      delayTicks = value;
+    }
   }
   const int ticks =
       (std::max(module_->get_current_speed(), 0) + std::max(delayTicks, 0)) * (1 + std::max(delayRows, 0));
@@ -187,7 +209,9 @@ void ModulePlayer::readRowFlow(int rate) {
 // unless tone portamento bends the playing note towards it instead.
 void ModulePlayer::scanRow(std::int64_t frame, std::vector<InstrumentTrigger> &triggers) {
   const int pattern = module_->get_order_pattern(order_);
-  if (pattern < 0 || row_ < 0 || row_ >= module_->get_pattern_num_rows(pattern)) return;
+  if (pattern < 0 || row_ < 0 || row_ >= module_->get_pattern_num_rows(pattern)) {
+    return;
+  }
   const int channels = static_cast<int>(lastInstrument_.size());
   for (int channel = 0; channel < channels; ++channel) {
     const auto cell = [&](int command) {
@@ -195,13 +219,20 @@ void ModulePlayer::scanRow(std::int64_t frame, std::vector<InstrumentTrigger> &t
     };
     const std::uint8_t instrument = cell(openmpt::module::command_instrument);
     std::uint8_t &last = lastInstrument_[static_cast<std::size_t>(channel)];
-    if (instrument != 0) last = instrument;
+    if (instrument != 0) {
+      last = instrument;
+    }
     const std::uint8_t note = cell(openmpt::module::command_note);
-    if (note < kFirstNote || note > kLastNote || last == 0) continue;
-    if (underTonePortamento(cell(openmpt::module::command_effect), cell(openmpt::module::command_volumeffect)))
+    if (note < kFirstNote || note > kLastNote || last == 0) {
       continue;
+    }
+    if (underTonePortamento(cell(openmpt::module::command_effect), cell(openmpt::module::command_volumeffect))) {
+      continue;
+    }
     const auto index = static_cast<unsigned char>(last - 1);
-    if (callbacks_[index] != nullptr) triggers.push_back({this, index, frame});
+    if (callbacks_[index] != nullptr) {
+      triggers.push_back({this, index, frame});
+    }
   }
 }
 

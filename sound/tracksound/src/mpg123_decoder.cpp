@@ -30,7 +30,9 @@ class Mpg123Decoder final : public Decoder {
     const std::size_t wanted = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_) * sizeof(float);
     std::size_t done = 0;
     const int result = mpg123_read(handle_.get(), reinterpret_cast<unsigned char *>(out), wanted, &done);
-    if (result != MPG123_OK && result != MPG123_DONE && done == 0) return 0;
+    if (result != MPG123_OK && result != MPG123_DONE && done == 0) {
+      return 0;
+    }
     return static_cast<long>(done / (static_cast<std::size_t>(channels_) * sizeof(float)));
   }
   bool seek(std::int64_t frame) override {
@@ -63,15 +65,20 @@ std::unique_ptr<Decoder> openMpg123Decoder(FileHandle &file, int &error) {
   const long *rates = nullptr;
   std::size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
-  for (std::size_t i = 0; i < rateCount; ++i)
+  for (std::size_t i = 0; i < rateCount; ++i) {
     mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  }
 
   long rate = 0;
   int channels = 0;
   int encoding = 0;
   error = FSOUND_ERR_FILE_FORMAT;
-  if (lseek(file.fd(), 0, SEEK_SET) != 0 || mpg123_open_fd(handle.get(), file.fd()) != MPG123_OK) return nullptr;
-  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return nullptr;
+  if (lseek(file.fd(), 0, SEEK_SET) != 0 || mpg123_open_fd(handle.get(), file.fd()) != MPG123_OK) {
+    return nullptr;
+  }
+  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) {
+    return nullptr;
+  }
   error = FSOUND_ERR_FILE_BAD;
   // An encoder's info frame states the length; a full scan counts what is there.
   long encoderDelay = -1;
@@ -79,13 +86,21 @@ std::unique_ptr<Decoder> openMpg123Decoder(FileHandle &file, int &error) {
   const bool hasInfoFrame =
       mpg123_getstate(handle.get(), MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK && encoderDelay >= 0;
   const off_t stated = mpg123_length(handle.get());
-  if (mpg123_scan(handle.get()) != MPG123_OK) return nullptr;
+  if (mpg123_scan(handle.get()) != MPG123_OK) {
+    return nullptr;
+  }
   const off_t frames = mpg123_length(handle.get());
-  if (frames <= 0 || rate <= 0 || channels < 1) return nullptr;
-  if (hasInfoFrame && frames < stated) return nullptr;  // cut off
+  if (frames <= 0 || rate <= 0 || channels < 1) {
+    return nullptr;
+  }
+  if (hasInfoFrame && frames < stated) {
+    return nullptr;  // cut off
+  }
   mpg123_format_none(handle.get());
   mpg123_format(handle.get(), rate, channels, MPG123_ENC_FLOAT_32);  // no format change mid-file
-  if (mpg123_seek(handle.get(), 0, SEEK_SET) != 0) return nullptr;
+  if (mpg123_seek(handle.get(), 0, SEEK_SET) != 0) {
+    return nullptr;
+  }
   error = FSOUND_ERR_NONE;
   return std::make_unique<Mpg123Decoder>(std::move(file), std::move(handle), channels, static_cast<int>(rate), frames);
 }

@@ -15,7 +15,9 @@ bool tagIs(const std::vector<std::uint8_t> &head, std::size_t at, const char *ta
 
 std::uint64_t u32(const std::uint8_t *p, bool bigEndian) {
   std::uint64_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint64_t>(p[bigEndian ? 3 - i : i]) << (8 * i);
+  for (int i = 0; i < 4; ++i) {
+    v |= static_cast<std::uint64_t>(p[bigEndian ? 3 - i : i]) << (8 * i);
+  }
   return v;
 }
 
@@ -36,7 +38,9 @@ bool pcmDataCut(const std::vector<std::uint8_t> &head, std::uint64_t fileSize) {
   // Chunks until the sound data's; one beyond the head leaves the judgement to the decoder.
   for (std::uint64_t at = kFirstChunk; at + 8 <= head.size();) {
     const std::uint64_t size = u32(head.data() + at + 4, bigEndian);
-    if (tagIs(head, static_cast<std::size_t>(at), dataTag)) return size < kUnknownSize && at + 8 + size > fileSize;
+    if (tagIs(head, static_cast<std::size_t>(at), dataTag)) {
+      return size < kUnknownSize && at + 8 + size > fileSize;
+    }
     at += 8 + size + (size & 1);  // chunks are padded to an even length
   }
   return false;

@@ -21,16 +21,24 @@ class PlayTimeline {
   // Blocks arrive in frame order. A block goes once the one after it is heard.
   void push(const Block &block) {
     const std::int64_t heard = heardWhenMixing();
-    while (blocks_.size() > 1 && blocks_[1].outStart <= heard) blocks_.dropOldest();
+    while (blocks_.size() > 1 && blocks_[1].outStart <= heard) {
+      blocks_.dropOldest();
+    }
     blocks_.push(block);
   }
   // The file position heard at output frame `frame`. Caller checks !empty().
   double fileAt(std::int64_t frame) const {
     std::size_t i = blocks_.size() - 1;
-    while (i > 0 && blocks_[i].outStart > frame) --i;
+    while (i > 0 && blocks_[i].outStart > frame) {
+      --i;
+    }
     const Block &b = blocks_[i];
-    if (frame <= b.outStart) return b.fileStart;
-    if (frame >= b.outEnd) return b.fileEnd;
+    if (frame <= b.outStart) {
+      return b.fileStart;
+    }
+    if (frame >= b.outEnd) {
+      return b.fileEnd;
+    }
     const double t = static_cast<double>(frame - b.outStart) / static_cast<double>(b.outEnd - b.outStart);
     return b.fileStart + t * (b.fileEnd - b.fileStart);
   }

@@ -52,10 +52,11 @@ class PulseOutput final : public Output {
     wake_.notify_all();
     if (watchdog_.joinable()) {
       // exit() called from a callback ends up here on the mixing thread itself.
-      if (watchdog_.get_id() == std::this_thread::get_id())
+      if (watchdog_.get_id() == std::this_thread::get_id()) {
         watchdog_.detach();
-      else
+      } else {
         watchdog_.join();
+      }
     }
     leaveServer();
   }
@@ -64,13 +65,21 @@ class PulseOutput final : public Output {
 
   bool open() {
     loop_ = pa_threaded_mainloop_new();
-    if (loop_ == nullptr) return false;
+    if (loop_ == nullptr) {
+      return false;
+    }
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "tracksound");
-    if (context_ == nullptr) return false;
+    if (context_ == nullptr) {
+      return false;
+    }
     pa_context_set_state_callback(context_, &PulseOutput::contextState, this);
     // No server started on our behalf: where none runs, SDL's device is the choice.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      return false;
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+      return false;
+    }
     started_ = true;
     pa_threaded_mainloop_lock(loop_);
     const bool connected = waitLocked([this] {
@@ -79,7 +88,9 @@ class PulseOutput final : public Output {
     });
     const bool playing = connected && pa_context_get_state(context_) == PA_CONTEXT_READY && openStream();
     pa_threaded_mainloop_unlock(loop_);
-    if (!playing) return false;
+    if (!playing) {
+      return false;
+    }
     watchdog_ = std::thread([this] { watch(); });
     return true;
   }
@@ -90,7 +101,9 @@ class PulseOutput final : public Output {
   bool waitLocked(Done done) {
     const Clock::time_point deadline = Clock::now() + kConnectDeadline;
     while (!done()) {
-      if (Clock::now() > deadline) return false;
+      if (Clock::now() > deadline) {
+        return false;
+      }
       pa_threaded_mainloop_unlock(loop_);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       pa_threaded_mainloop_lock(loop_);
@@ -101,7 +114,9 @@ class PulseOutput final : public Output {
   bool openStream() {
     const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), 2};
     stream_ = pa_stream_new(context_, "music", &format, nullptr);
-    if (stream_ == nullptr) return false;
+    if (stream_ == nullptr) {
+      return false;
+    }
     pa_stream_set_state_callback(stream_, &PulseOutput::streamState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::writable, this);
     pa_stream_set_latency_update_callback(stream_, &PulseOutput::timingUpdated, this);
@@ -120,7 +135,9 @@ class PulseOutput final : public Output {
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     mixer_.setRate(rate_);
     lastWord_ = Clock::now().time_since_epoch().count();
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+      return false;
+    }
     return waitLocked([this] {
              const pa_stream_state_t state = pa_stream_get_state(stream_);
              return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
@@ -146,7 +163,9 @@ class PulseOutput final : public Output {
   void checkAlive() {
     const bool contextGood = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
     const bool streamGood = stream_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
-    if (contextGood && streamGood) return;
+    if (contextGood && streamGood) {
+      return;
+    }
     {
       MutexLock lock(mutex_);
       failed_ = true;
@@ -160,15 +179,18 @@ class PulseOutput final : public Output {
     while (bytes >= 4) {
       void *data = nullptr;
       std::size_t granted = bytes;
-      if (pa_stream_begin_write(stream_, &data, &granted) < 0 || data == nullptr) return;
+      if (pa_stream_begin_write(stream_, &data, &granted) < 0 || data == nullptr) {
+        return;
+      }
       const int frames = static_cast<int>(std::min(granted, bytes) / 4);
       if (frames == 0) {
         pa_stream_cancel_write(stream_);
         return;
       }
       mixer_.mixS16(static_cast<std::int16_t *>(data), frames);
-      if (pa_stream_write(stream_, data, static_cast<std::size_t>(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+      if (pa_stream_write(stream_, data, static_cast<std::size_t>(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         return;
+      }
       written_ += frames;
       bytes -= static_cast<std::size_t>(frames) * 4;
     }
@@ -178,9 +200,13 @@ class PulseOutput final : public Output {
   // The server's own reports come seldom: one asked for every kTimingMs keeps the listener exact.
   void askForTiming() {
     const Clock::time_point now = Clock::now();
-    if (timingAsked_ || now - lastTiming_ < std::chrono::milliseconds(kTimingMs)) return;
+    if (timingAsked_ || now - lastTiming_ < std::chrono::milliseconds(kTimingMs)) {
+      return;
+    }
     pa_operation *asked = pa_stream_update_timing_info(stream_, &PulseOutput::timingArrived, this);
-    if (asked == nullptr) return;
+    if (asked == nullptr) {
+      return;
+    }
     pa_operation_unref(asked);
     timingAsked_ = true;
     lastTiming_ = now;
@@ -198,16 +224,19 @@ class PulseOutput final : public Output {
   // on while the stream waits to start, putting the listener ahead for a while.
   void anchor() {
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
-    if (timing == nullptr) return;
+    if (timing == nullptr) {
+      return;
+    }
     const double usecToFrames = rate_ / 1e6;
     const double heard =
         static_cast<double>(timing->read_index / 4) +
         (static_cast<double>(timing->transport_usec) - static_cast<double>(timing->sink_usec)) * usecToFrames;
     LeadingReport::Listener listener{static_cast<std::int64_t>(std::floor(heard)), Clock::now()};
-    if (timing->playing != 0)
+    if (timing->playing != 0) {
       listener = reports_.report(listener.frame, listener.when, rate_);
-    else
+    } else {
       reports_.forget();
+    }
     mixer_.anchorHeard(listener.frame - extraFrames_, listener.when, timing->playing != 0,
                        std::max<std::int64_t>(written_ - listener.frame, 0));
   }
@@ -218,9 +247,13 @@ class PulseOutput final : public Output {
     while (!quit_) {
       mutex_.waitUntil(wake_, Clock::now() + std::chrono::milliseconds(100));
       const Clock::duration sinceRequest = Clock::now().time_since_epoch() - Clock::duration(lastWord_.load());
-      if (!quit_ && (failed_ || sinceRequest > kStallDeadline)) break;
+      if (!quit_ && (failed_ || sinceRequest > kStallDeadline)) {
+        break;
+      }
     }
-    if (quit_) return;
+    if (quit_) {
+      return;
+    }
     lock.unlock();
     leaveServer();
     carryOn();
@@ -228,13 +261,17 @@ class PulseOutput final : public Output {
 
   // Stops the loop's thread; nothing waits on the server, so a stalled one cannot hold this up.
   void leaveServer() {
-    if (loop_ == nullptr) return;
+    if (loop_ == nullptr) {
+      return;
+    }
     if (started_ && pa_threaded_mainloop_in_thread(loop_)) {
       // exit() from a callback on the loop's own thread: it cannot stop itself; the process ends anyway.
       loop_ = nullptr;
       return;
     }
-    if (started_) pa_threaded_mainloop_lock(loop_);
+    if (started_) {
+      pa_threaded_mainloop_lock(loop_);
+    }
     if (stream_ != nullptr) {
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -316,7 +353,9 @@ class PulseOutput final : public Output {
 
 std::unique_ptr<Output> openPulseOutput(Mixer &mixer, int rate) {
   auto output = std::make_unique<PulseOutput>(mixer, rate);
-  if (!output->open()) return nullptr;
+  if (!output->open()) {
+    return nullptr;
+  }
   return output;
 }
 

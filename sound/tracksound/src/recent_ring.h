@@ -17,7 +17,9 @@ class RecentRing {
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return count_; }
   void push(const T &entry) {
-    if (count_ == entries_.size()) grow();
+    if (count_ == entries_.size()) {
+      grow();
+    }
     entries_[(head_ + count_) % entries_.size()] = entry;
     ++count_;
   }
@@ -33,7 +35,9 @@ class RecentRing {
   void grow() {
     try {
       std::vector<T> larger(2 * entries_.size());
-      for (std::size_t i = 0; i < count_; ++i) larger[i] = (*this)[i];
+      for (std::size_t i = 0; i < count_; ++i) {
+        larger[i] = (*this)[i];
+      }
       entries_.swap(larger);
       head_ = 0;
     } catch (const std::bad_alloc &) {

@@ -27,15 +27,21 @@ class RowTimeline {
   // Rows arrive in frame order. A row goes once the one after it is heard.
   void push(const RowStart &start) {
     const std::int64_t heard = heardWhenMixing();
-    while (starts_.size() > 1 && starts_[1].frame <= heard) starts_.dropOldest();
+    while (starts_.size() > 1 && starts_[1].frame <= heard) {
+      starts_.dropOldest();
+    }
     starts_.push(start);
   }
   void dropAfter(std::int64_t frame) {
-    while (starts_.size() > 1 && starts_[starts_.size() - 1].frame > frame) starts_.dropNewest();
+    while (starts_.size() > 1 && starts_[starts_.size() - 1].frame > frame) {
+      starts_.dropNewest();
+    }
   }
   const RowStart &at(std::int64_t frame) const {
     std::size_t i = starts_.size() - 1;
-    while (i > 0 && starts_[i].frame > frame) --i;
+    while (i > 0 && starts_[i].frame > frame) {
+      --i;
+    }
     return starts_[i];
   }
 

@@ -25,8 +25,9 @@ constexpr int kPulseDriverBuffersHeld = 4;
 // Buffers of the granted size between SDL's callback and the listener, by driver.
 int buffersHeld() {
   char name[32] = {};
-  if (SDL_AudioDriverName(name, sizeof name) != nullptr && std::strcmp(name, "pulse") == 0)
+  if (SDL_AudioDriverName(name, sizeof name) != nullptr && std::strcmp(name, "pulse") == 0) {
     return kPulseDriverBuffersHeld;
+  }
   return kBuffersHeld;
 }
 
@@ -34,14 +35,18 @@ class SdlOutput final : public Output {
  public:
   explicit SdlOutput(Mixer &mixer) : mixer_(mixer) {}
   ~SdlOutput() override {
-    if (open_) SDL_CloseAudio();  // returns once the device thread has stopped
+    if (open_) {
+      SDL_CloseAudio();  // returns once the device thread has stopped
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   int rate() const override { return rate_; }
 
   bool open(int rate) {
     // Initialising the subsystem succeeds even with no driver; opening the device is the real test.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return false;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
     wanted.format = AUDIO_S16SYS;
@@ -50,9 +55,13 @@ class SdlOutput final : public Output {
     wanted.callback = &SdlOutput::fill;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
-    if (SDL_OpenAudio(&wanted, &obtained) != 0) return false;
+    if (SDL_OpenAudio(&wanted, &obtained) != 0) {
+      return false;
+    }
     open_ = true;
-    if (obtained.format != AUDIO_S16SYS || obtained.channels != 2) return false;
+    if (obtained.format != AUDIO_S16SYS || obtained.channels != 2) {
+      return false;
+    }
     // A device at another rate gets mixed at its rate rather than resampled twice.
     rate_ = obtained.freq;
     held_ = buffersHeld() * static_cast<std::int64_t>(obtained.samples) +
@@ -84,7 +93,9 @@ class SdlOutput final : public Output {
 
 std::unique_ptr<Output> openSdlOutput(Mixer &mixer, int rate) {
   auto output = std::make_unique<SdlOutput>(mixer);
-  if (!output->open(rate)) return nullptr;
+  if (!output->open(rate)) {
+    return nullptr;
+  }
   return output;
 }
 

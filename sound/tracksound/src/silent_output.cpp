@@ -41,10 +41,11 @@ class SilentOutput final : public Output {
     }
     wake_.notify_all();
     // exit() called from a callback ends up here on the mixing thread itself.
-    if (thread_.get_id() == std::this_thread::get_id())
+    if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();
-    else
+    } else {
       thread_.join();
+    }
   }
   int rate() const override { return rate_; }
 

@@ -42,7 +42,9 @@ class SndfileDecoder final : public Decoder {
 
 // A header may promise more than the file holds: the last frame must decode.
 bool lastFrameReadable(SNDFILE *sound, const SF_INFO &info) {
-  if (info.frames == 0) return true;
+  if (info.frames == 0) {
+    return true;
+  }
   std::vector<float> frame(static_cast<std::size_t>(info.channels));
   const bool ok =
       sf_seek(sound, info.frames - 1, SEEK_SET) == info.frames - 1 && sf_readf_float(sound, frame.data(), 1) == 1;
@@ -61,7 +63,9 @@ int openErrorCode(int sfError) {
 
 std::unique_ptr<Decoder> openSndfileDecoder(FileHandle &file, int &error) {
   error = FSOUND_ERR_FILE_BAD;
-  if (lseek(file.fd(), 0, SEEK_SET) != 0) return nullptr;  // libsndfile takes the position as the start
+  if (lseek(file.fd(), 0, SEEK_SET) != 0) {
+    return nullptr;  // libsndfile takes the position as the start
+  }
   // libsndfile closes a descriptor it fails to open even when told not to: it
   // gets a copy of its own, which it closes on every path.
   const int copy = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
@@ -80,8 +84,9 @@ std::unique_ptr<Decoder> openSndfileDecoder(FileHandle &file, int &error) {
     return openMpg123Decoder(file, error);
   }
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 ||
-      pcmDataCut(readHead(file, kHeadBytes), fileSize(file)) || !lastFrameReadable(sound.get(), info))
+      pcmDataCut(readHead(file, kHeadBytes), fileSize(file)) || !lastFrameReadable(sound.get(), info)) {
     return nullptr;
+  }
   error = FSOUND_ERR_NONE;
   return std::make_unique<SndfileDecoder>(std::move(file), std::move(sound), info);
 }

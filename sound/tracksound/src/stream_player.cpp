@@ -45,8 +45,12 @@ StreamPlayer::~StreamPlayer() {
 // At the end, whether the worker has found it yet or not, a play starts over.
 void StreamPlayer::startPlaying(int channel) {
   MutexLock lock(mutex_);
-  if (position_ >= length_ || (endOfFile_ && count_ == 0 && pendingSeek_ < 0)) seekTo(0);
-  if (channel_ < 0) heard_.clear();
+  if (position_ >= length_ || (endOfFile_ && count_ == 0 && pendingSeek_ < 0)) {
+    seekTo(0);
+  }
+  if (channel_ < 0) {
+    heard_.clear();
+  }
   channel_ = channel;
 }
 
@@ -59,7 +63,9 @@ void StreamPlayer::stopPlaying() {
 int StreamPlayer::lengthMs() const { return toMs(length_); }
 
 int StreamPlayer::timeMs(std::int64_t heard) const {
-  if (!heard_.empty()) return toMs(static_cast<std::int64_t>(heard_.fileAt(heard)));
+  if (!heard_.empty()) {
+    return toMs(static_cast<std::int64_t>(heard_.fileAt(heard)));
+  }
   MutexLock lock(mutex_);
   return toMs(position_);
 }
@@ -72,7 +78,9 @@ int StreamPlayer::toMs(std::int64_t frames) const {
 
 // The first frame at or after the time asked for, so the time reads back unchanged.
 bool StreamPlayer::setTimeMs(int ms) {
-  if (ms < 0 || ms > lengthMs()) return false;
+  if (ms < 0 || ms > lengthMs()) {
+    return false;
+  }
   const std::int64_t frame = std::min(length_, (static_cast<std::int64_t>(ms) * rate_ + 999) / 1000);
   MutexLock lock(mutex_);
   seekTo(frame);
@@ -92,7 +100,9 @@ void StreamPlayer::seekTo(std::int64_t frame) {
 
 // Linear interpolation between the frame at the head and the next one.
 void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t firstFrame, bool waitForDecoder) {
-  if (channel_ < 0) return;
+  if (channel_ < 0) {
+    return;
+  }
   MutexLock lock(mutex_);
   const double fileStart = static_cast<double>(position_) + fraction_;
   const double step = static_cast<double>(rate_) / mixRate;
@@ -101,13 +111,21 @@ void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t f
   bool draining = endOfFile_ && pendingSeek_ < 0;
   for (int i = 0; i < frames; ++i) {
     if (count_ < 2 && !draining) {
-      if (!waitForDecoder) break;  // the worker is behind: silence, time stands still
+      if (!waitForDecoder) {
+        break;  // the worker is behind: silence, time stands still
+      }
       wake_.notify_one();
-      while (!(count_ >= 2 || (endOfFile_ && pendingSeek_ < 0) || quit_)) mutex_.wait(filled_);
+      while (!(count_ >= 2 || (endOfFile_ && pendingSeek_ < 0) || quit_)) {
+        mutex_.wait(filled_);
+      }
       draining = endOfFile_ && pendingSeek_ < 0;
-      if (count_ < 2 && !draining) break;
+      if (count_ < 2 && !draining) {
+        break;
+      }
     }
-    if (count_ == 0) break;
+    if (count_ == 0) {
+      break;
+    }
     const float *a = &ring_[head_ * channels];
     const float *b = count_ >= 2 ? &ring_[((head_ + 1) % capacity) * channels] : a;
     const auto t = static_cast<float>(fraction_);
@@ -124,10 +142,14 @@ void StreamPlayer::mixAdd(float *stereo, int frames, int mixRate, std::int64_t f
     }
   }
   heard_.push({firstFrame, firstFrame + frames, fileStart, static_cast<double>(position_) + fraction_});
-  if (draining && count_ == 0) channel_ = -1;  // played to its end
+  if (draining && count_ == 0) {
+    channel_ = -1;  // played to its end
+  }
   const bool roomToDecode = capacity - count_ >= kDecodeFrames;
   lock.unlock();
-  if (roomToDecode && !draining) wake_.notify_one();
+  if (roomToDecode && !draining) {
+    wake_.notify_one();
+  }
 }
 
 void StreamPlayer::work() {
@@ -166,7 +188,9 @@ void StreamPlayer::work() {
       float *out = &folded[f * outChannels];
       if (outChannels == 1) {
         float sum = 0.0f;
-        for (std::size_t c = 0; c < inChannels; ++c) sum += playable(in[c]);
+        for (std::size_t c = 0; c < inChannels; ++c) {
+          sum += playable(in[c]);
+        }
         out[0] = sum / static_cast<float>(inChannels);
       } else {
         out[0] = playable(in[0]);
@@ -174,7 +198,9 @@ void StreamPlayer::work() {
       }
     }
     lock.lock();
-    if (generation != generation_ || pendingSeek_ >= 0) continue;  // a seek made this block stale
+    if (generation != generation_ || pendingSeek_ >= 0) {
+      continue;  // a seek made this block stale
+    }
     if (n == 0) {
       endOfFile_ = true;
       filled_.notify_all();

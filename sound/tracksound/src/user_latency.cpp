@@ -12,10 +12,14 @@ constexpr long kMaxLatencyMs = 10000;
 
 long userLatencyMs() {
   const char *text = std::getenv("TRACKSOUND_LATENCY_MS");
-  if (text == nullptr || *text == '\0') return 0;
+  if (text == nullptr || *text == '\0') {
+    return 0;
+  }
   char *end = nullptr;
   const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > kMaxLatencyMs) return 0;
+  if (*end != '\0' || ms < 0 || ms > kMaxLatencyMs) {
+    return 0;
+  }
   return ms;
 }
 

@@ -42,9 +42,13 @@ class Reader {
 
  private:
   bool read(std::uint64_t at, std::size_t bytes, std::uint64_t &out) const {
-    if (at > size_ || size_ - at < bytes) return false;
+    if (at > size_ || size_ - at < bytes) {
+      return false;
+    }
     out = 0;
-    for (std::size_t i = 0; i < bytes; ++i) out |= static_cast<std::uint64_t>(data_[at + i]) << (8 * i);
+    for (std::size_t i = 0; i < bytes; ++i) {
+      out |= static_cast<std::uint64_t>(data_[at + i]) << (8 * i);
+    }
     return true;
   }
   const std::uint8_t *data_;
@@ -61,15 +65,23 @@ bool isXm(const std::uint8_t *data, std::size_t size) {
 TempoModel readTempoModel(const Reader &r, std::uint64_t from) {
   TempoModel model;
   std::uint64_t at = from;
-  while (at < r.size() && !r.tagAt(at, kSongExtension)) ++at;
-  if (at >= r.size()) return model;
+  while (at < r.size() && !r.tagAt(at, kSongExtension)) {
+    ++at;
+  }
+  if (at >= r.size()) {
+    return model;
+  }
   at += 4;
   std::uint64_t fieldSize = 0, value = 0;
   while (r.u16(at + 4, fieldSize) && at + kExtensionFieldHeader + fieldSize <= r.size()) {
     const std::uint64_t valueAt = at + kExtensionFieldHeader;
     if (r.tagAt(at, kTempoModeCode) && r.sized(valueAt, fieldSize, value)) {
-      if (value == 1) model.mode = TempoModel::Mode::Alternative;
-      if (value == 2) model.mode = TempoModel::Mode::Modern;
+      if (value == 1) {
+        model.mode = TempoModel::Mode::Alternative;
+      }
+      if (value == 2) {
+        model.mode = TempoModel::Mode::Modern;
+      }
     } else if (r.tagAt(at, kRowsPerBeatCode) && r.sized(valueAt, fieldSize, value) && value > 0) {
       model.rowsPerBeat = static_cast<int>(value < 0xFFFF ? value : 0xFFFF);
     }
@@ -83,7 +95,9 @@ TempoModel readTempoModel(const Reader &r, std::uint64_t from) {
 // One walk through the file's structure, as far as it reaches.
 XmShape xmShape(const std::uint8_t *data, std::size_t size) {
   XmShape shape;
-  if (!isXm(data, size)) return shape;
+  if (!isXm(data, size)) {
+    return shape;
+  }
   const Reader r(data, size);
   const auto cut = [&] {
     shape.complete = false;
@@ -95,37 +109,55 @@ XmShape xmShape(const std::uint8_t *data, std::size_t size) {
   };
   std::uint64_t headerSize, channels, patterns, instruments;
   if (!r.u32(kHeaderSizeAt, headerSize) || !r.u16(kChannelCountAt, channels) || !r.u16(kPatternCountAt, patterns) ||
-      !r.u16(kInstrumentCountAt, instruments))
+      !r.u16(kInstrumentCountAt, instruments)) {
     return cut();
-  if (channels > FMUSIC_MAX_CHANNELS || patterns > FMUSIC_MAX_PATTERNS) return overLimit();
+  }
+  if (channels > FMUSIC_MAX_CHANNELS || patterns > FMUSIC_MAX_PATTERNS) {
+    return overLimit();
+  }
   std::uint64_t at = kHeaderSizeAt + headerSize;
   std::uint64_t cells = 0;
   for (std::uint64_t p = 0; p < patterns; ++p) {
     std::uint64_t patternHeader, rows, packed;
-    if (!r.u32(at, patternHeader) || !r.u16(at + kPatternRowsAt, rows) || !r.u16(at + kPatternPackedSizeAt, packed))
+    if (!r.u32(at, patternHeader) || !r.u16(at + kPatternRowsAt, rows) || !r.u16(at + kPatternPackedSizeAt, packed)) {
       return cut();
+    }
     cells += rows * channels;
-    if (rows > FMUSIC_MAX_ROWS || cells > FMUSIC_MAX_PATTERN_CELLS) return overLimit();
+    if (rows > FMUSIC_MAX_ROWS || cells > FMUSIC_MAX_PATTERN_CELLS) {
+      return overLimit();
+    }
     at += patternHeader + packed;
   }
   std::uint64_t samples = 0;
   for (std::uint64_t i = 0; i < instruments; ++i) {
     std::uint64_t instrumentHeader, count, sampleHeader = 0, sampleBytes = 0;
-    if (!r.u32(at, instrumentHeader) || !r.u16(at + kSampleCountAt, count)) return cut();
+    if (!r.u32(at, instrumentHeader) || !r.u16(at + kSampleCountAt, count)) {
+      return cut();
+    }
     samples += count;
-    if (samples > FMUSIC_MAX_SAMPLES) return overLimit();
-    if (count > 0 && !r.u32(at + kSampleHeaderSizeAt, sampleHeader)) return cut();
+    if (samples > FMUSIC_MAX_SAMPLES) {
+      return overLimit();
+    }
+    if (count > 0 && !r.u32(at + kSampleHeaderSizeAt, sampleHeader)) {
+      return cut();
+    }
     // Odd sizes that libopenmpt mends itself: the walk cannot tell, so it does not judge.
-    if (count > 0 && (instrumentHeader < kMinInstrumentHeader || sampleHeader < kMinSampleHeader)) return shape;
+    if (count > 0 && (instrumentHeader < kMinInstrumentHeader || sampleHeader < kMinSampleHeader)) {
+      return shape;
+    }
     at += instrumentHeader;
     for (std::uint64_t s = 0; s < count; ++s) {
       std::uint64_t length;
-      if (!r.u32(at + s * sampleHeader, length)) return cut();
+      if (!r.u32(at + s * sampleHeader, length)) {
+        return cut();
+      }
       sampleBytes += length;
     }
     at += count * sampleHeader + sampleBytes;
   }
-  if (at > size) return cut();
+  if (at > size) {
+    return cut();
+  }
   shape.tempo = readTempoModel(r, at);
   return shape;
 }

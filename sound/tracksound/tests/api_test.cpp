@@ -234,7 +234,9 @@ TEST_F(SilentLibrary, ModuleArgumentsOutOfRangeAreRefused) {
     EXPECT_FALSE(FMUSIC_SetMasterVolume(mod, volume)) << volume;
     EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
   }
-  for (int volume : {0, 255, 256}) EXPECT_TRUE(FMUSIC_SetMasterVolume(mod, volume)) << volume;
+  for (int volume : {0, 255, 256}) {
+    EXPECT_TRUE(FMUSIC_SetMasterVolume(mod, volume)) << volume;
+  }
   for (int instrument : {-1, 256}) {
     EXPECT_FALSE(FMUSIC_SetInstCallback(mod, nullptr, instrument)) << instrument;
     EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
@@ -290,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, CutFiles,
                                            "tone.mp3"),
                          [](const auto &info) {
                            std::string name = info.param;
-                           for (char &c : name)
+                           for (char &c : name) {
                              if (c == '.') c = '_';
+                           }
                            return name;
                          });
 

@@ -31,7 +31,9 @@ struct Recorder {
   std::size_t count() { return snapshot().size(); }
   int countOf(int instrument) {
     int n = 0;
-    for (const Event &e : snapshot()) n += e.second == instrument;
+    for (const Event &e : snapshot()) {
+      n += e.second == instrument;
+    }
     return n;
   }
 };
@@ -60,7 +62,9 @@ class InstrumentCallbacks : public SilentLibrary {
     recorder = nullptr;
   }
   void listen(std::initializer_list<int> instruments) {
-    for (int i : instruments) ASSERT_TRUE(FMUSIC_SetInstCallback(mod, record, i));
+    for (int i : instruments) {
+      ASSERT_TRUE(FMUSIC_SetInstCallback(mod, record, i));
+    }
   }
 
   Recorder rec;
@@ -74,7 +78,9 @@ TEST_F(InstrumentCallbacks, ArriveInRowOrderWithTheirInstruments) {
   sleepSeconds(kSongSeconds);  // the song has ended: nothing more may come
   EXPECT_EQ(rec.snapshot(), kExpected);
   EXPECT_EQ(rec.seenModule, mod);
-  for (int order : rec.orders) EXPECT_EQ(order, 0);
+  for (int order : rec.orders) {
+    EXPECT_EQ(order, 0);
+  }
 }
 
 TEST_F(InstrumentCallbacks, OnlyForInstrumentsListenedTo) {
@@ -124,7 +130,9 @@ TEST_F(InstrumentCallbacks, SetOrderReportsTheNewRow) {
 std::atomic<int> selfFreed{0};
 
 void freeSelf(FMUSIC_MODULE *mod, unsigned char) {
-  if (FMUSIC_FreeSong(mod)) ++selfFreed;
+  if (FMUSIC_FreeSong(mod)) {
+    ++selfFreed;
+  }
 }
 
 TEST_F(InstrumentCallbacks, MayFreeItsOwnModule) {
@@ -140,7 +148,9 @@ TEST_F(InstrumentCallbacks, MayFreeItsOwnModule) {
 
 void restart(FMUSIC_MODULE *mod, unsigned char instrument) {
   record(mod, instrument);
-  if (recorder->count() == 1) FMUSIC_SetOrder(mod, 0);  // back to row 0 once
+  if (recorder->count() == 1) {
+    FMUSIC_SetOrder(mod, 0);  // back to row 0 once
+  }
 }
 
 TEST_F(InstrumentCallbacks, MayMoveItsOwnSong) {

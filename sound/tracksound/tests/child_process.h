@@ -17,8 +17,12 @@ namespace tracksound_test {
 // within `deadline` seconds; otherwise what went wrong. A child past the deadline is killed.
 inline std::string runInChild(const std::function<int()> &body, double deadline) {
   const pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) _exit(body());
+  if (child < 0) {
+    return "fork failed";
+  }
+  if (child == 0) {
+    _exit(body());
+  }
   int status = 0;
   const auto start = Clock::now();
   while (waitpid(child, &status, WNOHANG) == 0) {
@@ -29,8 +33,12 @@ inline std::string runInChild(const std::function<int()> &body, double deadline)
     }
     sleepSeconds(0.01);
   }
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  if (WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status));
+  }
+  if (WEXITSTATUS(status) != 0) {
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+  }
   return "";
 }
 

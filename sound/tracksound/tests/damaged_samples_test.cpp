@@ -23,7 +23,9 @@ struct BadSamples {
 std::string writeWav(const std::string &path, std::uint16_t format, std::uint32_t rate, std::uint16_t bits,
                      const void *data, std::uint32_t dataBytes) {
   std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return "";
+  if (f == nullptr) {
+    return "";
+  }
   const auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
   const auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
   std::fwrite("RIFF", 1, 4, f);
@@ -50,9 +52,10 @@ std::string tempPath(const std::string &name) {
 // A quiet sine in which every 7th sample is `bad`, as 32-bit floats.
 std::string writeFloatWav(const std::string &path, float bad) {
   std::vector<float> samples(kRate);
-  for (std::size_t i = 0; i < samples.size(); ++i)
+  for (std::size_t i = 0; i < samples.size(); ++i) {
     samples[i] =
         i % 7 == 0 ? bad : 0.25f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / kRate));
+  }
   constexpr std::uint16_t kIeeeFloat = 3;
   return writeWav(path, kIeeeFloat, kRate, 32, samples.data(),
                   static_cast<std::uint32_t>(samples.size() * sizeof(float)));
@@ -74,7 +77,9 @@ TEST_P(DamagedFloatSamples, LeaveTheSpectrumFinite) {
         if (FSOUND_Stream_GetTime(stream) < 100) return false;
         const float *bins = FSOUND_DSP_GetSpectrum();
         int bad = 0;
-        for (int b = 0; b < FSOUND_SPECTRUM_BINS; ++b) bad += !std::isfinite(bins[b]);
+        for (int b = 0; b < FSOUND_SPECTRUM_BINS; ++b) {
+          bad += !std::isfinite(bins[b]);
+        }
         EXPECT_EQ(bad, 0) << "bins that are not numbers, bin 0 reads " << bins[0];
         return ++spectraRead >= 10;
       },

@@ -24,8 +24,11 @@ class DiskOutput : public ::testing::Test {
   void SetUp() override {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info->name();  // "Case/3" for a case of a table
-    for (char &c : name)
-      if (c == '/') c = '_';
+    for (char &c : name) {
+      if (c == '/') {
+        c = '_';
+      }
+    }
     path = ::testing::TempDir() + "tracksound_" + std::to_string(getpid()) + "_" + name + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -48,10 +51,14 @@ class DiskOutput : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     from -= from % 4;
-    if (to < 0 || to > static_cast<long>(bytes.size())) to = static_cast<long>(bytes.size());
+    if (to < 0 || to > static_cast<long>(bytes.size())) {
+      to = static_cast<long>(bytes.size());
+    }
     to -= to % 4;
     std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(0L, to - from) / 2));
-    if (!out.empty()) std::memcpy(out.data(), bytes.data() + from, out.size() * 2);
+    if (!out.empty()) {
+      std::memcpy(out.data(), bytes.data() + from, out.size() * 2);
+    }
     return out;
   }
 
@@ -60,7 +67,9 @@ class DiskOutput : public ::testing::Test {
 
 double rms(const std::vector<std::int16_t> &s) {
   double sum = 0;
-  for (std::int16_t v : s) sum += static_cast<double>(v) * v;
+  for (std::int16_t v : s) {
+    sum += static_cast<double>(v) * v;
+  }
   return s.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(s.size()));
 }
 
@@ -139,7 +148,9 @@ TEST_P(SampleAccurateSeek, LandsOnTheRequestedFrame) {
   FSOUND_Close();
   const std::vector<std::int16_t> heard = samples();
   std::size_t first = 0;
-  while (first < heard.size() && heard[first] == 0) ++first;
+  while (first < heard.size() && heard[first] == 0) {
+    ++first;
+  }
   ASSERT_LT(first + 2 * 4000, heard.size()) << "the stream was heard";
   const long frame = (static_cast<long>(GetParam().ms) * kRate + 999) / 1000;
   for (long k = 0; k < 4000; ++k) {
@@ -162,7 +173,9 @@ std::vector<std::int16_t> originalNoise() {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   constexpr std::size_t kWavHeader = 44;  // as Python's wave module writes it
   std::vector<std::int16_t> out(bytes.size() > kWavHeader ? (bytes.size() - kWavHeader) / 2 : 0);
-  if (!out.empty()) std::memcpy(out.data(), bytes.data() + kWavHeader, out.size() * 2);
+  if (!out.empty()) {
+    std::memcpy(out.data(), bytes.data() + kWavHeader, out.size() * 2);
+  }
   return out;
 }
 
@@ -180,7 +193,9 @@ TEST_P(LossySeek, LinesUpWithTheOriginalAtTheRequestedFrame) {
   const std::vector<std::int16_t> heard = samples();
   const std::vector<std::int16_t> original = originalNoise();
   std::size_t first = 0;
-  while (first < heard.size() && heard[first] == 0) ++first;
+  while (first < heard.size() && heard[first] == 0) {
+    ++first;
+  }
   ASSERT_LT(first + 2 * kWindow, heard.size()) << "the stream was heard";
   const long frame = (static_cast<long>(kMs) * kRate + 999) / 1000;
   ASSERT_LT(frame + kSearch + kWindow, static_cast<long>(original.size()));
@@ -188,9 +203,10 @@ TEST_P(LossySeek, LinesUpWithTheOriginalAtTheRequestedFrame) {
   double best = -1e300;
   for (long lag = -kSearch; lag <= kSearch; ++lag) {
     double sum = 0;
-    for (long k = 0; k < kWindow; ++k)
+    for (long k = 0; k < kWindow; ++k) {
       sum += static_cast<double>(heard[first + 2 * static_cast<std::size_t>(k)]) *
              original[static_cast<std::size_t>(frame + lag + k)];
+    }
     if (sum > best) {
       best = sum;
       bestLag = lag;
@@ -217,10 +233,11 @@ class HeardThroughSdl : public DiskOutput {
  protected:
   // Seconds from start-up until the listener first hears something.
   double secondsUntilHeard(const char *latencyMs) {
-    if (latencyMs == nullptr)
+    if (latencyMs == nullptr) {
       unsetenv("TRACKSOUND_LATENCY_MS");
-    else
+    } else {
       setenv("TRACKSOUND_LATENCY_MS", latencyMs, 1);
+    }
     const auto started = Clock::now();
     start();
     unsetenv("TRACKSOUND_LATENCY_MS");

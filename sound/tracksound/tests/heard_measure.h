@@ -39,9 +39,13 @@ inline std::atomic<int> stallMs{0};
 inline std::atomic<double> stallEnded{0};
 
 inline void stallOnce(FMUSIC_MODULE *, unsigned char) {
-  if (TRACKSOUND_GetCallbackFrame() < kClickRowFrames * 16) return;
+  if (TRACKSOUND_GetCallbackFrame() < kClickRowFrames * 16) {
+    return;
+  }
   const int ms = stallMs.exchange(0);
-  if (ms == 0) return;
+  if (ms == 0) {
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   stallEnded = steadySeconds();
 }
@@ -52,7 +56,9 @@ inline std::string clickFixture(const char *name) { return std::string(TRACKSOUN
 // (the note's volume ramp), read from the manual output.
 inline double rowClickLag() {
   FSOUND_SetOutput(TRACKSOUND_OUTPUT_MANUAL);
-  if (!FSOUND_Init(PrivateServer::kRate, 32, 0)) return 0;
+  if (!FSOUND_Init(PrivateServer::kRate, 32, 0)) {
+    return 0;
+  }
   FMUSIC_MODULE *mod = FMUSIC_LoadSong(clickFixture("clicks.xm").c_str());
   FMUSIC_PlaySong(mod);
   std::vector<short> stereo(2 * 16 * kClickRowFrames);
@@ -60,11 +66,14 @@ inline double rowClickLag() {
   FSOUND_Close();
   FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
   std::vector<float> left;
-  for (std::size_t i = 0; i < stereo.size(); i += 2) left.push_back(stereo[i] / 32768.0f);
+  for (std::size_t i = 0; i < stereo.size(); i += 2) {
+    left.push_back(stereo[i] / 32768.0f);
+  }
   const std::vector<std::int64_t> starts = clickStarts(left, kClickQuietFrames);
   double lag = 0;
-  for (std::size_t i = 0; i < starts.size(); ++i)
+  for (std::size_t i = 0; i < starts.size(); ++i) {
     lag += static_cast<double>(starts[i]) - static_cast<double>(kClickRowFrames) * static_cast<double>(i);
+  }
   return starts.empty() ? 0 : lag / static_cast<double>(starts.size());
 }
 
@@ -105,8 +114,12 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     run.problem = "no recording";
     return run;
   }
-  if (c.latencyMsec != nullptr) setenv("PULSE_LATENCY_MSEC", c.latencyMsec, 1);
-  if (c.sdl) setenv("SDL_AUDIODRIVER", "pulse", 1);
+  if (c.latencyMsec != nullptr) {
+    setenv("PULSE_LATENCY_MSEC", c.latencyMsec, 1);
+  }
+  if (c.sdl) {
+    setenv("SDL_AUDIODRIVER", "pulse", 1);
+  }
   FSOUND_SetOutput(c.sdl ? FSOUND_OUTPUT_SDL : TRACKSOUND_OUTPUT_PULSE);
   const bool initialised = FSOUND_Init(PrivateServer::kRate, 32, 0);
   unsetenv("PULSE_LATENCY_MSEC");
@@ -124,7 +137,9 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     FMUSIC_SetLooping(mod, 0);
     stallMs = c.stallMs;
     stallEnded = 0;
-    if (c.stallMs > 0) FMUSIC_SetInstCallback(mod, &stallOnce, 0);
+    if (c.stallMs > 0) {
+      FMUSIC_SetInstCallback(mod, &stallOnce, 0);
+    }
     FMUSIC_PlaySong(mod);
     changes = kClickSongRows;
   } else {
@@ -152,16 +167,21 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     const double look = steadySeconds();
     const int now = index();
     const double seen = steadySeconds();
-    if (now == previous + 1 && seen - previousLook < 0.002) reportedAt[now] = (previousLook + seen) / 2;
-    if (firstUnderrun > seen && underruns() > 0) firstUnderrun = seen;
+    if (now == previous + 1 && seen - previousLook < 0.002) {
+      reportedAt[now] = (previousLook + seen) / 2;
+    }
+    if (firstUnderrun > seen && underruns() > 0) {
+      firstUnderrun = seen;
+    }
     previous = now;
     previousLook = look;
   }
   // The last click reaches the recording: wait until the recording holds all of them.
   const double recorded = steadySeconds() + 2;
   while (steadySeconds() < recorded &&
-         clickStarts(recorder.samplesSoFar(), kClickQuietFrames).size() < static_cast<std::size_t>(changes))
+         clickStarts(recorder.samplesSoFar(), kClickQuietFrames).size() < static_cast<std::size_t>(changes)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   run.underruns = underruns();
   const double closing = steadySeconds();
   FSOUND_Close();
@@ -176,12 +196,18 @@ inline HeardRun measureHeard(const HeardCase &c, double lag) {
     return run;
   }
   for (const auto &[k, when] : reportedAt) {
-    if (k >= changes) continue;
+    if (k >= changes) {
+      continue;
+    }
     const double heard = recorder.heardAt(static_cast<double>(clicks[static_cast<std::size_t>(k)]) - lag);
     run.offsetsMs.push_back(1000 * (when - heard));
     // The server tells of an underrun once it has played out what it held.
-    if (when < firstUnderrun - kUnderrunMarginSeconds) run.beforeUnderrunMs.push_back(1000 * (when - heard));
-    if (stallEnded > 0 && when > stallEnded + kSettleSeconds) run.afterStallMs.push_back(1000 * (when - heard));
+    if (when < firstUnderrun - kUnderrunMarginSeconds) {
+      run.beforeUnderrunMs.push_back(1000 * (when - heard));
+    }
+    if (stallEnded > 0 && when > stallEnded + kSettleSeconds) {
+      run.afterStallMs.push_back(1000 * (when - heard));
+    }
   }
   return run;
 }
@@ -199,9 +225,13 @@ struct HeardFigures {
 inline HeardFigures heardFigures(std::vector<double> ms) {
   HeardFigures f;
   f.count = ms.size();
-  if (ms.empty()) return f;
+  if (ms.empty()) {
+    return f;
+  }
   const auto n = static_cast<double>(ms.size());
-  for (const double v : ms) f.mean += v / n;
+  for (const double v : ms) {
+    f.mean += v / n;
+  }
   for (const double v : ms) {
     f.sd += (v - f.mean) * (v - f.mean) / n;
     f.worst = std::max(f.worst, std::fabs(v));
@@ -212,8 +242,12 @@ inline HeardFigures heardFigures(std::vector<double> ms) {
   const std::size_t cut = ms.size() / 10;
   const std::vector<double> kept(ms.begin() + static_cast<long>(cut), ms.end() - static_cast<long>(cut));
   const auto k = static_cast<double>(kept.size());
-  for (const double v : kept) f.trimmedMean += v / k;
-  for (const double v : kept) f.trimmedSd += (v - f.trimmedMean) * (v - f.trimmedMean) / k;
+  for (const double v : kept) {
+    f.trimmedMean += v / k;
+  }
+  for (const double v : kept) {
+    f.trimmedSd += (v - f.trimmedMean) * (v - f.trimmedMean) / k;
+  }
   f.trimmedSd = std::sqrt(f.trimmedSd);
   return f;
 }

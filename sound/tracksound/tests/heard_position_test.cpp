@@ -35,15 +35,20 @@ class SongTruth {
     std::ifstream file(path, std::ios::binary);
     openmpt::module song(file);
     song.set_repeat_count(0);
-    if (startOrder > 0) song.set_position_order_row(startOrder, 0);
+    if (startOrder > 0) {
+      song.set_position_order_row(startOrder, 0);
+    }
     float frame[2];
     for (std::int64_t f = 0; song.read_interleaved_stereo(kRate, 1, frame) == 1; ++f) {
       const Position p{song.get_current_order(), song.get_current_row()};
       // Once the song is over, the position reads as back at the start (these songs never go back).
       if (!starts_.empty() && !(starts_.back().second == p) &&
-          (p.order < starts_.back().second.order || p == Position{0, 0}))
+          (p.order < starts_.back().second.order || p == Position{0, 0})) {
         break;
-      if (starts_.empty() || !(starts_.back().second == p)) starts_.emplace_back(f, p);
+      }
+      if (starts_.empty() || !(starts_.back().second == p)) {
+        starts_.emplace_back(f, p);
+      }
     }
     length_ = starts_.empty() ? 0 : frames();
   }
@@ -53,8 +58,11 @@ class SongTruth {
   // The row playing at frame `f`.
   Position at(std::int64_t f) const {
     Position p = starts_.front().second;
-    for (const auto &[frame, position] : starts_)
-      if (frame <= f) p = position;
+    for (const auto &[frame, position] : starts_) {
+      if (frame <= f) {
+        p = position;
+      }
+    }
     return p;
   }
   // What may be reported once `heard` frames have been heard: the row of the last frame
@@ -122,7 +130,9 @@ TEST_P(HeardRows, ChangeWithinAFewFramesOfTheirStart) {
   ASSERT_TRUE(FMUSIC_PlaySong(mod));
   for (std::size_t i = 1; i < truth.rows(); ++i) {
     const std::int64_t start = truth.start(i);
-    if (start > rendered) render(static_cast<int>(start - rendered));
+    if (start > rendered) {
+      render(static_cast<int>(start - rendered));
+    }
     const Position before = positionOf(mod);  // all but the row's first frame heard
     render(1);
     EXPECT_EQ(before, truth.at(start - 1)) << "row " << i << " is not reported early";
@@ -176,7 +186,9 @@ void PrintTo(const RepeatCase &c, std::ostream *out) { *out << c.song; }
 
 std::vector<HeardNote> rowZeroEveryTime(int times) {
   std::vector<HeardNote> notes;
-  for (int i = 0; i < times; ++i) notes.push_back({0, i});
+  for (int i = 0; i < times; ++i) {
+    notes.push_back({0, i});
+  }
   return notes;
 }
 
@@ -193,9 +205,13 @@ TEST_P(RepeatedRows, CallBackEveryNotePlayed) {
   ASSERT_TRUE(FMUSIC_SetInstCallback(mod, recordHeard, 0));
   ASSERT_TRUE(FMUSIC_SetLooping(mod, c.looping));
   ASSERT_TRUE(FMUSIC_PlaySong(mod));
-  while (rendered < 2 * kRate) render(441);
+  while (rendered < 2 * kRate) {
+    render(441);
+  }
   std::vector<HeardNote> expected;
-  for (const HeardNote &note : c.notes) expected.push_back({note.row, note.frame * kRowFrames});
+  for (const HeardNote &note : c.notes) {
+    expected.push_back({note.row, note.frame * kRowFrames});
+  }
   EXPECT_EQ(heardNotes, expected);
   FMUSIC_FreeSong(mod);
 }
@@ -218,10 +234,13 @@ TEST_F(ManualLibrary, ShortRowsCallBackEveryNoteAtItsRowStart) {
   ASSERT_NE(mod, nullptr);
   ASSERT_TRUE(FMUSIC_SetInstCallback(mod, recordHeard, 0));
   ASSERT_TRUE(FMUSIC_PlaySong(mod));
-  while (rendered < truth.frames()) render(441);
+  while (rendered < truth.frames()) {
+    render(441);
+  }
   std::vector<HeardNote> expected;
-  for (std::size_t i = 0; i < truth.rows(); ++i)
+  for (std::size_t i = 0; i < truth.rows(); ++i) {
     expected.push_back({truth.at(truth.start(i)).row, static_cast<long long>(truth.start(i))});
+  }
   EXPECT_EQ(heardNotes, expected);
   FMUSIC_FreeSong(mod);
 }
@@ -250,12 +269,16 @@ TEST_F(ManualLibrary, PositionAtGivesOneRowsOrderAndRowAcrossEveryBoundary) {
   int orderChanges = 0;
   for (std::size_t i = 1; i < truth.rows(); ++i) {
     const std::int64_t start = truth.start(i);
-    if (start > rendered) render(static_cast<int>(start - rendered));
+    if (start > rendered) {
+      render(static_cast<int>(start - rendered));
+    }
     EXPECT_EQ(positionAt(mod, rendered), truth.at(start - 1)) << "before row " << i;
     render(1);
     EXPECT_EQ(positionAt(mod, rendered), truth.at(start)) << "row " << i;
     EXPECT_EQ(positionAt(mod, rendered), positionOf(mod)) << "row " << i;
-    if (truth.at(start).order != truth.at(start - 1).order) ++orderChanges;
+    if (truth.at(start).order != truth.at(start - 1).order) {
+      ++orderChanges;
+    }
   }
   EXPECT_EQ(orderChanges, 3);
 }
@@ -270,8 +293,9 @@ TEST_F(ManualLibrary, PositionAtOutsideWhatIsKnownIsThePositionHeardNow) {
   ASSERT_EQ(now, (Position{1, 4}));
   for (const long long frame :
        std::initializer_list<long long>{LLONG_MIN, -1LL, 0LL, static_cast<long long>(truth.start(20)), rendered - 1,
-                                        rendered, rendered + 1, rendered + kRate, LLONG_MAX})
+                                        rendered, rendered + 1, rendered + kRate, LLONG_MAX}) {
     EXPECT_EQ(positionAt(mod, frame), now) << "frame " << frame;
+  }
   ASSERT_TRUE(FMUSIC_SetOrder(mod, 3));
   EXPECT_EQ(positionAt(mod, rendered + kRate), (Position{3, 0})) << "a jump shows ahead at once";
   EXPECT_EQ(positionAt(mod, rendered - kRate), (Position{3, 0})) << "and what went before is forgotten";
@@ -469,7 +493,9 @@ ClockListener *listener = nullptr;
 
 void leaveOnFirstNote(FMUSIC_MODULE *, unsigned char instrument) {
   listener->called.push_back(instrument);
-  if (listener->called.size() > 1) return;
+  if (listener->called.size() > 1) {
+    return;
+  }
   tracksound::MutexLock lock(listener->mixer.state());
   if (listener->move) {
     ASSERT_TRUE(listener->player->setOrder(0));
@@ -500,7 +526,9 @@ TEST_P(LeftFromACallback, NotesMixedAheadAreNotCalledBack) {
     state.mixer.startModule(*state.player);
   }
   std::vector<float> block(2 * 256);
-  for (int i = 0; i < 16 * 1764 / 256; ++i) state.mixer.mixFloat(block.data(), 256);
+  for (int i = 0; i < 16 * 1764 / 256; ++i) {
+    state.mixer.mixFloat(block.data(), 256);
+  }
   const std::vector<int> expected(state.move ? 3 : 1, 2);
   EXPECT_EQ(state.called, expected);
   tracksound::MutexLock lock(state.mixer.state());
@@ -582,8 +610,9 @@ TEST(HeardSpectrum, IsSilentForAListenerBehindAllThatIsKept) {
   // What now sits where the listener's window would wrap to is sound.
   float wrappedLoudest = 0.0f;
   for (std::int64_t f = kHeard + static_cast<std::int64_t>(tracksound::kHistoryFrames) - tracksound::kSpectrumWindow;
-       f < kHeard + static_cast<std::int64_t>(tracksound::kHistoryFrames); ++f)
+       f < kHeard + static_cast<std::int64_t>(tracksound::kHistoryFrames); ++f) {
     wrappedLoudest = std::max(wrappedLoudest, std::fabs(stereo[2 * static_cast<std::size_t>(f)]));
+  }
   ASSERT_GT(wrappedLoudest, 0.01f);
   mixer.anchorHeard(kHeard, tracksound::HeardClock::Clock::now(), false, 0);
   std::vector<float> window(tracksound::kSpectrumWindow, 1.0f);
@@ -626,8 +655,11 @@ TEST_F(SilentLibrary, RowsChangeWithinAMillisecondOfTheirTime) {
   const double played = secondsSince(start);
   const double tolerance = 0.001;
   const auto due = [&](const Position &p) {
-    for (std::size_t i = 0; i < truth.rows(); ++i)
-      if (truth.at(truth.start(i)) == p) return static_cast<double>(truth.start(i)) / kRate;
+    for (std::size_t i = 0; i < truth.rows(); ++i) {
+      if (truth.at(truth.start(i)) == p) {
+        return static_cast<double>(truth.start(i)) / kRate;
+      }
+    }
     return 1e9;
   };
   int looks = 0;

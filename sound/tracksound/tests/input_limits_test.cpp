@@ -115,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Tracksound, PipedFile,
                          ::testing::Values("tone_ffmpeg_pipe.wav", "tone_sox_pipe.wav", "tone_sox_pipe.aiff"),
                          [](const auto &info) {
                            std::string name = info.param;
-                           for (char &c : name)
+                           for (char &c : name) {
                              if (c == '.') c = '_';
+                           }
                            return name;
                          });
 
@@ -142,7 +143,9 @@ class StandardErrorCapture {
 
  private:
   void restore() {
-    if (saved_ < 0) return;
+    if (saved_ < 0) {
+      return;
+    }
     std::fflush(stderr);
     dup2(saved_, 2);
     close(saved_);
@@ -177,8 +180,9 @@ TEST_F(SilentLibrary, DamagedMp3FilesPrintNothing) {
     printed = capture.text();
   }
   EXPECT_EQ(printed, "");
-  for (std::size_t i = 0; i < std::size(cases); ++i)
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(outcomes[i].find(" opens") != std::string::npos, cases[i].opens) << outcomes[i];
+  }
 }
 
 // Out of file descriptors is a shortage of the process, not a missing or damaged file.
@@ -189,7 +193,9 @@ TEST_F(SilentLibrary, OutOfFileDescriptorsIsOutOfMemory) {
   low.rlim_cur = 256;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> held;
-  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+    held.push_back(fd);
+  }
   const int openError = errno;
   FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
   const int songError = FSOUND_GetError();
@@ -198,13 +204,17 @@ TEST_F(SilentLibrary, OutOfFileDescriptorsIsOutOfMemory) {
     FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture(name).c_str(), FSOUND_NORMAL, 0, 0);
     streamErrors.emplace_back(name, stream == nullptr ? FSOUND_GetError() : 0);
   }
-  for (int fd : held) close(fd);
+  for (int fd : held) {
+    close(fd);
+  }
   setrlimit(RLIMIT_NOFILE, &saved);
 
   ASSERT_EQ(openError, EMFILE);
   EXPECT_EQ(song, nullptr);
   EXPECT_EQ(songError, FSOUND_ERR_MEMORY);
-  for (const auto &[name, error] : streamErrors) EXPECT_EQ(error, FSOUND_ERR_MEMORY) << name;
+  for (const auto &[name, error] : streamErrors) {
+    EXPECT_EQ(error, FSOUND_ERR_MEMORY) << name;
+  }
   EXPECT_NE(FMUSIC_LoadSong(fixture("tempo.xm").c_str()), nullptr) << "with descriptors back, it loads";
 }
 

@@ -33,7 +33,9 @@ TEST_P(LeadingReportTest, BelievesTheReportFurthestOn) {
   const LeadingReport::Clock::time_point start{};
   LeadingReport::Listener last{};
   for (const Report &r : GetParam().reports) {
-    if (r.forgetBefore) reports.forget();
+    if (r.forgetBefore) {
+      reports.forget();
+    }
     last = reports.report(r.frame, start + std::chrono::milliseconds(r.atMs), kRate);
     EXPECT_EQ(last.when, start + std::chrono::milliseconds(r.atMs));
   }

@@ -14,7 +14,9 @@ constexpr double kDeadline = 30.0;
 
 // A check inside a child: says what failed, and the child's exit status tells the parent.
 bool check(bool ok, const char *what) {
-  if (!ok) std::fprintf(stderr, "failed: %s (error %d)\n", what, FSOUND_GetError());
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s (error %d)\n", what, FSOUND_GetError());
+  }
   return ok;
 }
 
@@ -27,22 +29,32 @@ struct CallingIn {
 
   static void callback(FMUSIC_MODULE *, unsigned char) {
     int expected = 0;
-    if (!stage.compare_exchange_strong(expected, 1)) return;
+    if (!stage.compare_exchange_strong(expected, 1)) {
+      return;
+    }
     waitFor([] { return stage == 2; }, kDeadline);
     sleepSeconds(0.2);  // the close is now waiting for this thread
     initResult = FSOUND_Init(kRate, 32, 0);
     setOutputResult = FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND);
     setOutputError = FSOUND_GetError();
     stage = 3;
-    if (checkOnReturn && !calledInWithoutWaiting()) _exit(2);
+    if (checkOnReturn && !calledInWithoutWaiting()) {
+      _exit(2);
+    }
   }
 
   // Starts a song whose callback calls in, and waits until it is inside the callback.
   static bool start() {
-    if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) return false;
+    if (!FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) || !FSOUND_Init(kRate, 32, 0)) {
+      return false;
+    }
     FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
-    if (mod == nullptr || !FMUSIC_SetInstCallback(mod, &callback, 0) || !FMUSIC_PlaySong(mod)) return false;
-    if (!waitFor([] { return stage == 1; }, kDeadline)) return false;
+    if (mod == nullptr || !FMUSIC_SetInstCallback(mod, &callback, 0) || !FMUSIC_PlaySong(mod)) {
+      return false;
+    }
+    if (!waitFor([] { return stage == 1; }, kDeadline)) {
+      return false;
+    }
     stage = 2;
     return true;
   }
@@ -119,16 +131,28 @@ TEST(Shutdown, ExitFromACallbackEndsTheProcessCleanly) {
 // What a child of fork must be able to do: find the parent's handles stale and the
 // library closed, start it afresh, play in real time, close it and exit.
 int useLibraryInChild(FMUSIC_MODULE *parentSong, FSOUND_STREAM *parentStream) {
-  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_UNINITIALIZED, "closed in the child"))
+  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_UNINITIALIZED,
+             "closed in the child")) {
     return 10;
-  if (!check(FSOUND_Stream_GetTime(parentStream) == -1, "parent's stream closed")) return 11;
-  if (!check(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) && FSOUND_Init(kRate, 32, 0), "init in the child")) return 12;
-  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_INVALID_PARAM, "parent's song stale"))
+  }
+  if (!check(FSOUND_Stream_GetTime(parentStream) == -1, "parent's stream closed")) {
+    return 11;
+  }
+  if (!check(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND) && FSOUND_Init(kRate, 32, 0), "init in the child")) {
+    return 12;
+  }
+  if (!check(FMUSIC_GetOrder(parentSong) == -1 && FSOUND_GetError() == FSOUND_ERR_INVALID_PARAM,
+             "parent's song stale")) {
     return 13;
+  }
   FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("tempo.xm").c_str());
   FSOUND_STREAM *stream = FSOUND_Stream_Open(fixture("tone.ogg").c_str(), FSOUND_NORMAL, 0, 0);
-  if (!check(song != nullptr && stream != nullptr, "load in the child")) return 14;
-  if (!check(FMUSIC_PlaySong(song) && FSOUND_Stream_Play(-1, stream) >= 0, "play in the child")) return 15;
+  if (!check(song != nullptr && stream != nullptr, "load in the child")) {
+    return 14;
+  }
+  if (!check(FMUSIC_PlaySong(song) && FSOUND_Stream_Play(-1, stream) >= 0, "play in the child")) {
+    return 15;
+  }
   if (!waitFor([&] { return FMUSIC_GetRow(song) >= 2 && FSOUND_Stream_GetTime(stream) >= 100; }, 10.0)) {
     std::fprintf(stderr, "failed: song and stream move on in the child: row %d, %d ms\n", FMUSIC_GetRow(song),
                  FSOUND_Stream_GetTime(stream));

@@ -18,13 +18,17 @@ bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
 // The first line of a command's output matching `pattern`'s group 1, or "".
 std::string toolSays(const std::string &command, const std::string &pattern) {
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-  if (!pipe) return "";
+  if (!pipe) {
+    return "";
+  }
   const std::regex re(pattern);
   char line[1024];
   while (std::fgets(line, sizeof line, pipe.get())) {
     std::smatch m;
     const std::string text(line);
-    if (std::regex_search(text, m, re)) return m[1];
+    if (std::regex_search(text, m, re)) {
+      return m[1];
+    }
   }
   return "";
 }
@@ -33,9 +37,13 @@ class RealModule : public SilentLibrary, public ::testing::WithParamInterface<st
 
 TEST_P(RealModule, OrdersMatchOpenmpt123AndItPlays) {
   const std::string &path = GetParam();
-  if (!exists(path)) GTEST_SKIP() << path << " is not installed";
+  if (!exists(path)) {
+    GTEST_SKIP() << path << " is not installed";
+  }
   const std::string orders = toolSays("openmpt123 --info '" + path + "'", R"(Orders\.*:\s*(\d+))");
-  if (orders.empty()) GTEST_SKIP() << "openmpt123 is not installed";
+  if (orders.empty()) {
+    GTEST_SKIP() << "openmpt123 is not installed";
+  }
   FMUSIC_MODULE *mod = FMUSIC_LoadSong(path.c_str());
   ASSERT_NE(mod, nullptr) << FSOUND_GetError();
   EXPECT_EQ(FMUSIC_GetNumOrders(mod), std::stoi(orders));
@@ -47,7 +55,9 @@ TEST_P(RealModule, OrdersMatchOpenmpt123AndItPlays) {
   const float *bins = FSOUND_DSP_GetSpectrum();
   ASSERT_NE(bins, nullptr);
   float sum = 0;
-  for (int k = 0; k < FSOUND_SPECTRUM_BINS; ++k) sum += bins[k];
+  for (int k = 0; k < FSOUND_SPECTRUM_BINS; ++k) {
+    sum += bins[k];
+  }
   EXPECT_GT(sum, 0.0f) << "and something is heard";
 }
 
@@ -57,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Debian, RealModule,
                                            "/usr/share/games/tecnoballz/musics/tecnoballz.mod"),
                          [](const auto &info) {
                            std::string name = info.param.substr(info.param.rfind('/') + 1);
-                           for (char &c : name)
+                           for (char &c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 
@@ -66,10 +77,14 @@ class RealStream : public SilentLibrary, public ::testing::WithParamInterface<st
 
 TEST_P(RealStream, LengthMatchesSoxiToTheMillisecond) {
   const std::string path = "/usr/share/sounds/freedesktop/stereo/" + GetParam();
-  if (!exists(path)) GTEST_SKIP() << path << " is not installed";
+  if (!exists(path)) {
+    GTEST_SKIP() << path << " is not installed";
+  }
   const std::string frames = toolSays("soxi -s '" + path + "'", R"((\d+))");
   const std::string rate = toolSays("soxi -r '" + path + "'", R"((\d+))");
-  if (frames.empty() || rate.empty()) GTEST_SKIP() << "soxi is not installed";
+  if (frames.empty() || rate.empty()) {
+    GTEST_SKIP() << "soxi is not installed";
+  }
   FSOUND_STREAM *stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_ACCURATETIME, 0, 0);
   ASSERT_NE(stream, nullptr) << FSOUND_GetError();
   const int length = FSOUND_Stream_GetLengthMs(stream);
@@ -84,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Debian, RealStream,
                                            "audio-channel-front-left.oga"),
                          [](const auto &info) {
                            std::string name = info.param.substr(0, info.param.find('.'));
-                           for (char &c : name)
+                           for (char &c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 

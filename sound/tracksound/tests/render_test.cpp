@@ -36,10 +36,13 @@ class ManualRender : public ::testing::Test {
 // One call's frames: the ramp on both sides, one frame after another.
 ::testing::AssertionResult followsOn(const std::vector<short> &piece) {
   for (std::size_t i = 0; i < piece.size(); i += 2) {
-    if (piece[i] != piece[i + 1]) return ::testing::AssertionFailure() << "frame " << i / 2 << ": sides differ";
-    if (i > 0 && piece[i] != (piece[i - 2] - 1000 + 1) % kRampPeriod + 1000)
+    if (piece[i] != piece[i + 1]) {
+      return ::testing::AssertionFailure() << "frame " << i / 2 << ": sides differ";
+    }
+    if (i > 0 && piece[i] != (piece[i - 2] - 1000 + 1) % kRampPeriod + 1000) {
       return ::testing::AssertionFailure()
              << "frame " << i / 2 << " does not follow on: " << piece[i - 2] << ", " << piece[i];
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -53,10 +56,14 @@ TEST_F(ManualRender, TwoThreadsGetEveryFrameExactlyOnce) {
     for (;;) {
       const int want = size(random);
       const int before = left.fetch_sub(want);
-      if (before <= 0) break;
+      if (before <= 0) {
+        break;
+      }
       std::vector<short> piece(2 * static_cast<std::size_t>(std::min(want, before)));
       const int frames = static_cast<int>(piece.size() / 2);
-      if (TRACKSOUND_Render(piece.data(), frames) != frames) piece.clear();
+      if (TRACKSOUND_Render(piece.data(), frames) != frames) {
+        piece.clear();
+      }
       pieces[id].push_back(std::move(piece));
     }
   };
@@ -65,14 +72,19 @@ TEST_F(ManualRender, TwoThreadsGetEveryFrameExactlyOnce) {
   other.join();
 
   std::vector<int> seen(kRampPeriod, 0);
-  for (const auto &thread : pieces)
+  for (const auto &thread : pieces) {
     for (const auto &piece : thread) {
       ASSERT_FALSE(piece.empty()) << "a render failed";
       ASSERT_TRUE(followsOn(piece));
-      for (std::size_t i = 0; i < piece.size(); i += 2) ++seen[static_cast<std::size_t>(piece[i] - 1000)];
+      for (std::size_t i = 0; i < piece.size(); i += 2) {
+        ++seen[static_cast<std::size_t>(piece[i] - 1000)];
+      }
     }
+  }
   std::vector<int> expected(kRampPeriod, 0);
-  for (std::int64_t f = 0; f < kRampFrames; ++f) ++expected[static_cast<std::size_t>(rampAt(f) - 1000)];
+  for (std::int64_t f = 0; f < kRampFrames; ++f) {
+    ++expected[static_cast<std::size_t>(rampAt(f) - 1000)];
+  }
   EXPECT_EQ(seen, expected) << "each frame of the stream once, none lost, none twice";
 }
 
@@ -96,8 +108,9 @@ TEST_F(ManualRender, FromACallbackFailsBusyAndLeavesTheOuterFramesWhole) {
   nested = &seen;
   FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
   ASSERT_NE(mod, nullptr);
-  for (int instrument = 0; instrument < 4; ++instrument)
+  for (int instrument = 0; instrument < 4; ++instrument) {
     ASSERT_TRUE(FMUSIC_SetInstCallback(mod, renderFromCallback, instrument));
+  }
   ASSERT_TRUE(FMUSIC_SetMasterVolume(mod, 0));
   ASSERT_TRUE(FMUSIC_PlaySong(mod));
   std::vector<short> out(2 * static_cast<std::size_t>(kRate));

@@ -25,11 +25,17 @@ TEST_P(LostServer, LeavesTheClockRunningAndNeverHangs) {
   const std::string failure = runInChild(
       [sig] {
         PrivateServer running(ServerKind::PulseAudio);
-        if (!running.problem().empty()) return 2;
+        if (!running.problem().empty()) {
+          return 2;
+        }
         setenv("PULSE_SERVER", running.address().c_str(), 1);
-        if (!FSOUND_SetOutput(TRACKSOUND_OUTPUT_PULSE) || !FSOUND_Init(kRate, 32, 0)) return 3;
+        if (!FSOUND_SetOutput(TRACKSOUND_OUTPUT_PULSE) || !FSOUND_Init(kRate, 32, 0)) {
+          return 3;
+        }
         FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("clicks.xm").c_str());
-        if (mod == nullptr || !FMUSIC_PlaySong(mod)) return 4;
+        if (mod == nullptr || !FMUSIC_PlaySong(mod)) {
+          return 4;
+        }
         sleepSeconds(0.5);
         running.signal(sig);
         sleepSeconds(3.5);  // past the deadline for a server that says nothing
@@ -39,10 +45,14 @@ TEST_P(LostServer, LeavesTheClockRunningAndNeverHangs) {
         const long long after = TRACKSOUND_GetHeardFrame();
         const double elapsed = steadySeconds() - start;
         // Moving with the clock, give or take a mixing block and this thread's wake-up.
-        if (std::fabs(static_cast<double>(after - before) - elapsed * kRate) > 0.05 * kRate) return 5;
+        if (std::fabs(static_cast<double>(after - before) - elapsed * kRate) > 0.05 * kRate) {
+          return 5;
+        }
         const double closing = steadySeconds();
         FSOUND_Close();
-        if (steadySeconds() - closing > kCloseDeadline) return 6;
+        if (steadySeconds() - closing > kCloseDeadline) {
+          return 6;
+        }
         running.signal(SIGCONT);
         return 0;
       },
@@ -61,11 +71,17 @@ TEST(ServerShutdown, ExitFromACallbackEndsTheProcess) {
   const std::string failure = runInChild(
       [] {
         PrivateServer running(ServerKind::PulseAudio);
-        if (!running.problem().empty()) return 2;
+        if (!running.problem().empty()) {
+          return 2;
+        }
         setenv("PULSE_SERVER", running.address().c_str(), 1);
-        if (!FSOUND_SetOutput(TRACKSOUND_OUTPUT_PULSE) || !FSOUND_Init(kRate, 32, 0)) return 3;
+        if (!FSOUND_SetOutput(TRACKSOUND_OUTPUT_PULSE) || !FSOUND_Init(kRate, 32, 0)) {
+          return 3;
+        }
         FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("callbacks.xm").c_str());
-        if (mod == nullptr || !FMUSIC_SetInstCallback(mod, &exitFromCallback, 0) || !FMUSIC_PlaySong(mod)) return 4;
+        if (mod == nullptr || !FMUSIC_SetInstCallback(mod, &exitFromCallback, 0) || !FMUSIC_PlaySong(mod)) {
+          return 4;
+        }
         sleepSeconds(5);
         return 5;
       },
@@ -87,14 +103,17 @@ TEST(DefaultOutput, IsTheServerUnlessAnSdlDriverIsNamed) {
   constexpr std::size_t kEnough = 10;
   std::size_t heardBefore = 0;
   for (const bool sdlNamed : {false, true}) {
-    if (sdlNamed) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (sdlNamed) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_SDL));
     ASSERT_TRUE(FSOUND_Init(kRate, 32, 0)) << FSOUND_GetError();
     FMUSIC_MODULE *mod = FMUSIC_LoadSong(fixture("clicks.xm").c_str());
     ASSERT_TRUE(FMUSIC_PlaySong(mod));
     const double deadline = steadySeconds() + (sdlNamed ? 1.5 : kListen);
-    while (steadySeconds() < deadline && clickStarts(recorder.samplesSoFar(), 441).size() < heardBefore + kEnough)
+    while (steadySeconds() < deadline && clickStarts(recorder.samplesSoFar(), 441).size() < heardBefore + kEnough) {
       sleepSeconds(0.1);
+    }
     FSOUND_Close();
     unsetenv("SDL_AUDIODRIVER");
     if (!sdlNamed) {
@@ -161,8 +180,9 @@ TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
   std::vector<double> best;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     const HeardRun run = measureHeard(param.what, lag);
-    if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0)
+    if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0) {
       GTEST_SKIP() << "PipeWire cannot run here: " << run.problem;
+    }
     ASSERT_EQ(run.problem, "");
     const HeardFigures all = heardFigures(run.offsetsMs);
     const HeardFigures f = heardFigures(run.beforeUnderrunMs);
@@ -173,8 +193,12 @@ TEST_P(HeardThroughServer, ReportedWithinMillisecondsOfHeard) {
         param.name, attempt, all.count, f.count, f.median, f.mean, f.trimmedMean, f.sd, f.trimmedSd, f.worst,
         all.median, all.worst, run.underruns, run.closeSeconds);
     EXPECT_LT(run.closeSeconds, kCloseDeadline);
-    if (run.beforeUnderrunMs.size() > best.size()) best = run.beforeUnderrunMs;
-    if (run.underruns <= 0 && run.beforeUnderrunMs.size() >= enough) break;
+    if (run.beforeUnderrunMs.size() > best.size()) {
+      best = run.beforeUnderrunMs;
+    }
+    if (run.underruns <= 0 && run.beforeUnderrunMs.size() >= enough) {
+      break;
+    }
   }
   const HeardFigures f = heardFigures(best);
   ASSERT_GE(f.count, enough) << "changes placed before an underrun";
@@ -214,8 +238,9 @@ TEST_P(HeardAfterUnderrun, ReportedWithinMillisecondsOfHeardAgain) {
   HeardFigures f;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     const HeardRun run = measureHeard(param.what, lag);
-    if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0)
+    if (param.what.kind == ServerKind::PipeWire && run.problem.rfind("the server did not start", 0) == 0) {
       GTEST_SKIP() << "PipeWire cannot run here: " << run.problem;
+    }
     ASSERT_EQ(run.problem, "");
     f = heardFigures(run.afterStallMs);
     std::printf(
@@ -225,7 +250,9 @@ TEST_P(HeardAfterUnderrun, ReportedWithinMillisecondsOfHeardAgain) {
         run.closeSeconds);
     EXPECT_GT(run.underruns, 0) << "the stall starved the server";
     EXPECT_LT(run.closeSeconds, kCloseDeadline);
-    if (f.count >= kMinChangesAfterStall && within(f, param)) break;
+    if (f.count >= kMinChangesAfterStall && within(f, param)) {
+      break;
+    }
   }
   ASSERT_GE(f.count, kMinChangesAfterStall) << "changes placed after the stall";
   expectWithin(f, param);

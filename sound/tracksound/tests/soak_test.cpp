@@ -58,7 +58,9 @@ long residentBytes() {
 int entriesIn(const char *dir) {
   int n = 0;
   if (DIR *d = opendir(dir)) {
-    while (readdir(d) != nullptr) ++n;
+    while (readdir(d) != nullptr) {
+      ++n;
+    }
     closedir(d);
   }
   return n;
@@ -68,7 +70,9 @@ int entriesIn(const char *dir) {
 struct Faults {
   std::atomic<int> count{0};
   void report(const std::string &what) {
-    if (count++ < 20) std::fprintf(stderr, "soak fault: %s\n", what.c_str());
+    if (count++ < 20) {
+      std::fprintf(stderr, "soak fault: %s\n", what.c_str());
+    }
   }
 };
 
@@ -81,19 +85,25 @@ void onNote(FMUSIC_MODULE *mod, unsigned char instrument) {
   ++notesHeard;
   const int order = FMUSIC_GetOrder(mod);
   const int row = FMUSIC_GetRow(mod);
-  if (order >= kMaxOrders || row >= kMaxRows || order < -1 || row < -1)
+  if (order >= kMaxOrders || row >= kMaxRows || order < -1 || row < -1) {
     faults.report("position in a callback: order " + std::to_string(order) + " row " + std::to_string(row));
+  }
   const unsigned dice = callbackDice++ % 997;
-  if (dice == 0) FMUSIC_SetInstCallback(mod, nullptr, instrument);
-  if (dice == 1) FMUSIC_FreeSong(mod);
+  if (dice == 0) {
+    FMUSIC_SetInstCallback(mod, nullptr, instrument);
+  }
+  if (dice == 1) {
+    FMUSIC_FreeSong(mod);
+  }
 }
 
 // A failing call on a handle may only say the handle is gone (or the argument was bad), or
 // that the library is closed just now.
 void expectHandleError(const char *call) {
   const int error = FSOUND_GetError();
-  if (error != FSOUND_ERR_INVALID_PARAM && error != FSOUND_ERR_UNINITIALIZED)
+  if (error != FSOUND_ERR_INVALID_PARAM && error != FSOUND_ERR_UNINITIALIZED) {
     faults.report(std::string(call) + " failed with " + std::to_string(error));
+  }
 }
 
 bool startLibrary() {
@@ -106,9 +116,13 @@ void restartNowAndThen(const std::atomic<bool> &stop, std::atomic<long> &restart
   std::mt19937 random(seed);
   while (!stop) {
     const auto pause = std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 3000)(random));
-    for (auto until = Clock::now() + pause; Clock::now() < until && !stop;) sleepSeconds(0.01);
+    for (auto until = Clock::now() + pause; Clock::now() < until && !stop;) {
+      sleepSeconds(0.01);
+    }
     FSOUND_Close();
-    if (!startLibrary()) faults.report("restart failed with " + std::to_string(FSOUND_GetError()));
+    if (!startLibrary()) {
+      faults.report("restart failed with " + std::to_string(FSOUND_GetError()));
+    }
     ++restarts;
   }
 }
@@ -137,59 +151,83 @@ class Chaos {
     FSOUND_STREAM *stream = streams_[which].load();
     switch (pick(0, 19)) {
       case 0:
-        if (!FMUSIC_PlaySong(mod)) expectHandleError("FMUSIC_PlaySong");
+        if (!FMUSIC_PlaySong(mod)) {
+          expectHandleError("FMUSIC_PlaySong");
+        }
         break;
       case 1:
-        if (pick(0, 3) == 0 && !FMUSIC_StopSong(mod)) expectHandleError("FMUSIC_StopSong");
+        if (pick(0, 3) == 0 && !FMUSIC_StopSong(mod)) {
+          expectHandleError("FMUSIC_StopSong");
+        }
         break;
       case 2:
-        if (!FMUSIC_SetLooping(mod, static_cast<FSOUND_BOOL>(pick(0, 3) != 0))) expectHandleError("FMUSIC_SetLooping");
+        if (!FMUSIC_SetLooping(mod, static_cast<FSOUND_BOOL>(pick(0, 3) != 0))) {
+          expectHandleError("FMUSIC_SetLooping");
+        }
         break;
       case 3: checkSongPosition(mod); break;
       case 4: {
         const int orders = FMUSIC_GetNumOrders(mod);
-        if (orders < 0)
+        if (orders < 0) {
           expectHandleError("FMUSIC_GetNumOrders");
-        else if (orders < 1 || orders > kMaxOrders)
+        } else if (orders < 1 || orders > kMaxOrders) {
           faults.report("order count " + std::to_string(orders));
+        }
         const int order = pick(-1, kMaxOrders);
-        if (!FMUSIC_SetOrder(mod, order)) expectHandleError("FMUSIC_SetOrder");
+        if (!FMUSIC_SetOrder(mod, order)) {
+          expectHandleError("FMUSIC_SetOrder");
+        }
         break;
       }
       case 5:
-        if (!FMUSIC_SetMasterVolume(mod, pick(-8, 264))) expectHandleError("FMUSIC_SetMasterVolume");
+        if (!FMUSIC_SetMasterVolume(mod, pick(-8, 264))) {
+          expectHandleError("FMUSIC_SetMasterVolume");
+        }
         break;
       case 6:
       case 7: {
         const FMUSIC_CALLBACK callback = pick(0, 2) != 0 ? &onNote : nullptr;
-        if (!FMUSIC_SetInstCallback(mod, callback, pick(-1, 5))) expectHandleError("FMUSIC_SetInstCallback");
+        if (!FMUSIC_SetInstCallback(mod, callback, pick(-1, 5))) {
+          expectHandleError("FMUSIC_SetInstCallback");
+        }
         break;
       }
       case 8:
-        if (pick(0, 9) == 0) reloadSong(which);
+        if (pick(0, 9) == 0) {
+          reloadSong(which);
+        }
         break;
       case 9: {
         const int channel = pick(0, 3) == 0 ? pick(-1, kChannels) : -1;
-        if (FSOUND_Stream_Play(channel, stream) < 0) expectHandleError("FSOUND_Stream_Play");
+        if (FSOUND_Stream_Play(channel, stream) < 0) {
+          expectHandleError("FSOUND_Stream_Play");
+        }
         break;
       }
       case 10:
-        if (pick(0, 3) == 0 && !FSOUND_Stream_Stop(stream)) expectHandleError("FSOUND_Stream_Stop");
+        if (pick(0, 3) == 0 && !FSOUND_Stream_Stop(stream)) {
+          expectHandleError("FSOUND_Stream_Stop");
+        }
         break;
       case 11:
-        if (!FSOUND_Stream_SetTime(stream, pick(-100, kStreamMs + 100))) expectHandleError("FSOUND_Stream_SetTime");
+        if (!FSOUND_Stream_SetTime(stream, pick(-100, kStreamMs + 100))) {
+          expectHandleError("FSOUND_Stream_SetTime");
+        }
         break;
       case 12: checkStreamTime(stream); break;
       case 13: {
         const int length = FSOUND_Stream_GetLengthMs(stream);
-        if (length < 0)
+        if (length < 0) {
           expectHandleError("FSOUND_Stream_GetLengthMs");
-        else if (length != kStreamMs)
+        } else if (length != kStreamMs) {
           faults.report("stream length " + std::to_string(length));
+        }
         break;
       }
       case 14:
-        if (pick(0, 9) == 0) reopenStream(which);
+        if (pick(0, 9) == 0) {
+          reopenStream(which);
+        }
         break;
       case 15: checkSpectrum(); break;
       case 16: FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), static_cast<FSOUND_BOOL>(pick(0, 4) != 0)); break;
@@ -212,7 +250,9 @@ class Chaos {
     FMUSIC_PlaySong(fresh);
     // Exchanged, so every handle is freed once, by whoever takes it out (unless its own callback freed it).
     FMUSIC_MODULE *old = songs_[which].exchange(fresh);
-    if (!FMUSIC_FreeSong(old)) expectHandleError("FMUSIC_FreeSong");
+    if (!FMUSIC_FreeSong(old)) {
+      expectHandleError("FMUSIC_FreeSong");
+    }
   }
 
   void reopenStream(int which) {
@@ -223,34 +263,45 @@ class Chaos {
     }
     FSOUND_Stream_Play(-1, fresh);
     FSOUND_STREAM *old = streams_[which].exchange(fresh);
-    if (!FSOUND_Stream_Close(old)) expectHandleError("FSOUND_Stream_Close");
+    if (!FSOUND_Stream_Close(old)) {
+      expectHandleError("FSOUND_Stream_Close");
+    }
   }
 
   static void checkSongPosition(FMUSIC_MODULE *mod) {
     const int order = FMUSIC_GetOrder(mod);
     const int row = FMUSIC_GetRow(mod);
-    if (order < 0) expectHandleError("FMUSIC_GetOrder");
-    if (row < 0) expectHandleError("FMUSIC_GetRow");
-    if (order >= kMaxOrders || row >= kMaxRows)
+    if (order < 0) {
+      expectHandleError("FMUSIC_GetOrder");
+    }
+    if (row < 0) {
+      expectHandleError("FMUSIC_GetRow");
+    }
+    if (order >= kMaxOrders || row >= kMaxRows) {
       faults.report("song position order " + std::to_string(order) + " row " + std::to_string(row));
+    }
   }
 
   static void checkStreamTime(FSOUND_STREAM *stream) {
     const int time = FSOUND_Stream_GetTime(stream);
-    if (time < 0)
+    if (time < 0) {
       expectHandleError("FSOUND_Stream_GetTime");
-    else if (time > kStreamMs)
+    } else if (time > kStreamMs) {
       faults.report("stream time " + std::to_string(time));
+    }
   }
 
   static void checkSpectrum() {
     const float *bins = FSOUND_DSP_GetSpectrum();
-    if (bins == nullptr) return;  // the unit is off just now
-    for (int i = 0; i < FSOUND_SPECTRUM_BINS; ++i)
+    if (bins == nullptr) {
+      return;  // the unit is off just now
+    }
+    for (int i = 0; i < FSOUND_SPECTRUM_BINS; ++i) {
       if (!std::isfinite(bins[i]) || bins[i] < 0.0f) {
         faults.report("spectrum bin " + std::to_string(i) + " reads " + std::to_string(bins[i]));
         return;
       }
+    }
   }
 
   std::array<std::atomic<FMUSIC_MODULE *>, 2> &songs_;
@@ -273,7 +324,9 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
     ASSERT_NE(mod, nullptr);
     ASSERT_NE(stream, nullptr);
     FMUSIC_SetLooping(mod, 1);
-    for (int instrument = 0; instrument < 4; ++instrument) FMUSIC_SetInstCallback(mod, &onNote, instrument);
+    for (int instrument = 0; instrument < 4; ++instrument) {
+      FMUSIC_SetInstCallback(mod, &onNote, instrument);
+    }
     ASSERT_TRUE(FMUSIC_PlaySong(mod));
     ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
     songs[static_cast<std::size_t>(i)] = mod;
@@ -284,11 +337,14 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   const unsigned seed = static_cast<unsigned>(std::random_device{}());
   std::fprintf(stderr, "soak: %.0f s, seed %u\n", seconds, seed);
   std::vector<std::unique_ptr<Chaos>> chaos;
-  for (int t = 0; t < kChaosThreads; ++t)
+  for (int t = 0; t < kChaosThreads; ++t) {
     chaos.push_back(std::make_unique<Chaos>(songs, streams, seed + static_cast<unsigned>(t)));
+  }
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
-  for (auto &c : chaos) threads.emplace_back([&c, &stop] { c->run(stop); });
+  for (auto &c : chaos) {
+    threads.emplace_back([&c, &stop] { c->run(stop); });
+  }
   std::atomic<long> restarts{0};
   threads.emplace_back([&] { restartNowAndThen(stop, restarts, seed + kChaosThreads); });
 
@@ -304,11 +360,17 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
   while (secondsSince(start) < seconds && !stalled) {
     sleepSeconds(0.25);
     const long rss = residentBytes();
-    if (warmRss < 0 && secondsSince(start) >= warmUp) warmRss = rss;
-    if (warmRss >= 0) peakRss = std::max(peakRss, rss);
+    if (warmRss < 0 && secondsSince(start) >= warmUp) {
+      warmRss = rss;
+    }
+    if (warmRss >= 0) {
+      peakRss = std::max(peakRss, rss);
+    }
     for (std::size_t t = 0; t < lastCount.size(); ++t) {
       const long count = progress(t);
-      if (count != lastCount[t]) lastMoved[t] = Clock::now();
+      if (count != lastCount[t]) {
+        lastMoved[t] = Clock::now();
+      }
       lastCount[t] = count;
       stalled = stalled || secondsSince(lastMoved[t]) > kStallSeconds;  // far beyond a pause between restarts
     }
@@ -318,9 +380,13 @@ TEST(Soak, RandomCallsFromOtherThreadsWhileTwoSongsAndTwoStreamsPlay) {
     std::abort();  // joining would hang; the core shows where
   }
   stop = true;
-  for (auto &t : threads) t.join();
+  for (auto &t : threads) {
+    t.join();
+  }
   long totalCalls = 0;
-  for (auto &c : chaos) totalCalls += c->calls;
+  for (auto &c : chaos) {
+    totalCalls += c->calls;
+  }
   const long endRss = residentBytes();
   std::fprintf(
       stderr,

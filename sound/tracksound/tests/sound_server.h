@@ -56,14 +56,18 @@ class PrivateServer {
       pipeWire_ = true;
       problem_ = startPipeWire();
     }
-    if (problem_.empty()) problem_ = waitForSocket();
+    if (problem_.empty()) {
+      problem_ = waitForSocket();
+    }
   }
   ~PrivateServer() {
     for (const pid_t pid : pids_) {
       kill(-pid, SIGKILL);  // the server's whole group
       waitpid(pid, nullptr, 0);
     }
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty()) {
+      std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
   }
   PrivateServer(const PrivateServer &) = delete;
   PrivateServer &operator=(const PrivateServer &) = delete;
@@ -74,7 +78,9 @@ class PrivateServer {
   const std::string &address() const { return address_; }
   // To the process that serves the clients.
   void signal(int sig) {
-    if (!pids_.empty()) kill(pids_.back(), sig);
+    if (!pids_.empty()) {
+      kill(pids_.back(), sig);
+    }
   }
   std::string log() const {
     std::ifstream in(dir_ + "/log");
@@ -97,12 +103,16 @@ class PrivateServer {
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
       unsetenv("PULSE_SERVER");
-      for (const std::string &assignment : environment) putenv(const_cast<char *>(assignment.c_str()));
+      for (const std::string &assignment : environment) {
+        putenv(const_cast<char *>(assignment.c_str()));
+      }
       const std::string log = dir_ + "/log";
       freopen(log.c_str(), "a", stdout);
       freopen(log.c_str(), "a", stderr);
       std::vector<char *> argv;
-      for (const std::string &word : command) argv.push_back(const_cast<char *>(word.c_str()));
+      for (const std::string &word : command) {
+        argv.push_back(const_cast<char *>(word.c_str()));
+      }
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
@@ -135,8 +145,11 @@ class PrivateServer {
     const std::string path = dir_ + "/native";
     const double deadline = steadySeconds() + 10;
     while (steadySeconds() < deadline) {
-      for (const pid_t pid : pids_)
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return "the server ended at start: " + log();
+      for (const pid_t pid : pids_) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+          return "the server ended at start: " + log();
+        }
+      }
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un addr{};
       addr.sun_family = AF_UNIX;
@@ -179,13 +192,15 @@ class MonitorRecorder {
     loop_ = pa_threaded_mainloop_new();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "monitor recorder");
     if (pa_context_connect(context_, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(loop_) < 0)
+        pa_threaded_mainloop_start(loop_) < 0) {
       return;
+    }
     pa_threaded_mainloop_lock(loop_);
     const double deadline = steadySeconds() + 5;
     while (pa_context_get_state(context_) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
-           steadySeconds() < deadline)
+           steadySeconds() < deadline) {
       unlockedPause();
+    }
     if (pa_context_get_state(context_) == PA_CONTEXT_READY) {
       const pa_sample_spec format{PA_SAMPLE_S16NE, PrivateServer::kRate, 2};
       stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
@@ -196,7 +211,9 @@ class MonitorRecorder {
       const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                         PA_STREAM_ADJUST_LATENCY);
       if (pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attr, flags) == 0) {
-        while (pa_stream_get_state(stream_) == PA_STREAM_CREATING && steadySeconds() < deadline) unlockedPause();
+        while (pa_stream_get_state(stream_) == PA_STREAM_CREATING && steadySeconds() < deadline) {
+          unlockedPause();
+        }
         ready_ = pa_stream_get_state(stream_) == PA_STREAM_READY;
       }
     }
@@ -207,7 +224,9 @@ class MonitorRecorder {
   bool ready() const { return ready_; }
 
   void stop() {
-    if (loop_ == nullptr) return;
+    if (loop_ == nullptr) {
+      return;
+    }
     pa_threaded_mainloop_lock(loop_);
     if (stream_ != nullptr) {
       pa_stream_disconnect(stream_);
@@ -223,7 +242,9 @@ class MonitorRecorder {
 
   // While recording: a copy of the left channel so far.
   std::vector<float> samplesSoFar() {
-    if (loop_ == nullptr) return samples_;
+    if (loop_ == nullptr) {
+      return samples_;
+    }
     pa_threaded_mainloop_lock(loop_);
     std::vector<float> copy = samples_;
     pa_threaded_mainloop_unlock(loop_);
@@ -232,7 +253,9 @@ class MonitorRecorder {
   // After stop(): the left channel, and the steady clock's time (s) at which frame `f` was heard.
   const std::vector<float> &samples() const { return samples_; }
   double heardAt(double f) const {
-    if (timing_ == RecordTiming::Arrival) return earliestArrivalAbout(f) + f / PrivateServer::kRate;
+    if (timing_ == RecordTiming::Arrival) {
+      return earliestArrivalAbout(f) + f / PrivateServer::kRate;
+    }
     std::vector<double> offsets = offsets_;
     std::nth_element(offsets.begin(), offsets.begin() + static_cast<long>(offsets.size() / 2), offsets.end());
     return offsets[offsets.size() / 2] + f / PrivateServer::kRate;
@@ -244,9 +267,11 @@ class MonitorRecorder {
   double earliestArrivalAbout(double f) const {
     constexpr double kAbout = 0.25 * PrivateServer::kRate;
     double earliest = 1e300;
-    for (const Arrival &a : arrivals_)
-      if (static_cast<double>(a.frames) > f && static_cast<double>(a.frames) <= f + kAbout)
+    for (const Arrival &a : arrivals_) {
+      if (static_cast<double>(a.frames) > f && static_cast<double>(a.frames) <= f + kAbout) {
         earliest = std::min(earliest, a.origin);
+      }
+    }
     return earliest;
   }
   void unlockedPause() {
@@ -260,8 +285,9 @@ class MonitorRecorder {
     std::size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
       const auto *pcm = static_cast<const std::int16_t *>(data);
-      for (std::size_t i = 0; i < bytes / 4; ++i)
+      for (std::size_t i = 0; i < bytes / 4; ++i) {
         recorder->samples_.push_back(pcm == nullptr ? 0.0f : static_cast<float>(pcm[2 * i]) / 32768.0f);
+      }
       pa_stream_drop(stream);
     }
     pa_usec_t now = 0;
@@ -269,8 +295,9 @@ class MonitorRecorder {
     recorder->arrivals_.push_back(
         {recorder->samples_.size(), when - static_cast<double>(recorder->samples_.size()) / PrivateServer::kRate});
 
-    if (pa_stream_get_time(stream, &now) == 0 && now > 0)
+    if (pa_stream_get_time(stream, &now) == 0 && now > 0) {
       recorder->offsets_.push_back(when - static_cast<double>(now) / 1e6);
+    }
   }
 
   const RecordTiming timing_;
@@ -291,13 +318,19 @@ class MonitorRecorder {
 // Frames at which a click starts: loud after at least `quiet` frames of silence.
 inline std::vector<std::int64_t> clickStarts(const std::vector<float> &samples, int quiet) {
   float loudest = 0.0f;
-  for (const float s : samples) loudest = std::max(loudest, std::fabs(s));
+  for (const float s : samples) {
+    loudest = std::max(loudest, std::fabs(s));
+  }
   std::vector<std::int64_t> starts;
   std::int64_t lastSound = -quiet - 1;
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (std::fabs(samples[i]) <= 0.1f * loudest) continue;
+    if (std::fabs(samples[i]) <= 0.1f * loudest) {
+      continue;
+    }
     const auto frame = static_cast<std::int64_t>(i);
-    if (frame - lastSound > quiet) starts.push_back(frame);
+    if (frame - lastSound > quiet) {
+      starts.push_back(frame);
+    }
     lastSound = frame;
   }
   return starts;

@@ -51,8 +51,11 @@ TEST_P(SineSpectrum, PeaksInItsBinAtFullScale) {
   EXPECT_NEAR(bins[kToneBin - 1], 0.5f, tolerance) << "the Hann window's neighbours";
   EXPECT_NEAR(bins[kToneBin + 1], 0.5f, tolerance);
   float elsewhere = 0.0f;
-  for (int k = 0; k < FSOUND_SPECTRUM_BINS; ++k)
-    if (k < kToneBin - 2 || k > kToneBin + 2) elsewhere = std::max(elsewhere, bins[k]);
+  for (int k = 0; k < FSOUND_SPECTRUM_BINS; ++k) {
+    if (k < kToneBin - 2 || k > kToneBin + 2) {
+      elsewhere = std::max(elsewhere, bins[k]);
+    }
+  }
   EXPECT_LT(elsewhere, 0.01f);
 }
 

@@ -121,7 +121,9 @@ TEST(Channels, RunOut) {
   ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
   ASSERT_TRUE(FSOUND_Init(kRate, 2, 0));
   FSOUND_STREAM *streams[3];
-  for (auto &s : streams) s = FSOUND_Stream_Open(fixture("tone.wav").c_str(), FSOUND_NORMAL, 0, 0);
+  for (auto &s : streams) {
+    s = FSOUND_Stream_Open(fixture("tone.wav").c_str(), FSOUND_NORMAL, 0, 0);
+  }
   EXPECT_EQ(FSOUND_Stream_Play(-1, streams[0]), 0);
   EXPECT_EQ(FSOUND_Stream_Play(-1, streams[1]), 1);
   EXPECT_EQ(FSOUND_Stream_Play(-1, streams[2]), -1);
@@ -143,7 +145,9 @@ TEST_F(SilentLibrary, CloseWhilePlaying) {
 TEST_F(SilentLibrary, SeekBurstsLandOnTheLastRequest) {
   FSOUND_STREAM *stream = openStream("tone.ogg");
   ASSERT_GE(FSOUND_Stream_Play(-1, stream), 0);
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(FSOUND_Stream_SetTime(stream, (i * 37) % 2000));
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, (i * 37) % 2000));
+  }
   ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 1500));
   ASSERT_TRUE(waitFor([&] { return FSOUND_Stream_GetTime(stream) > 1550; }, 5.0));
   EXPECT_LT(FSOUND_Stream_GetTime(stream), 2200);

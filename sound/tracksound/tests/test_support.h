@@ -32,7 +32,9 @@ inline void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::du
 inline bool waitFor(const std::function<bool()> &done, double timeout) {
   const auto start = Clock::now();
   while (!done()) {
-    if (secondsSince(start) > timeout) return false;
+    if (secondsSince(start) > timeout) {
+      return false;
+    }
     sleepSeconds(0.005);
   }
   return true;
