@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Picture against sound in the live demo: for each accent of the song, the time its sprite pose
 reached the screen less the time its clap was heard, with the machine quiet and with busy
 processes beside it. Everything is private: an Xvfb display, and a PulseAudio server with one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's pass against the bare loop it is measured by (clear, the backdrop's 5,240 quads,
 // swap), in one window, taking turns so a change in the machine's load falls on both.
 // Run from the repository root (the overlays load data/). Prints frames per second of each.

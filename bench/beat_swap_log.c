@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the live demo by av_sync_bench.py: notes which of the sprite's two poses each
  * picture drew (from its texture coordinates) and logs, to the file BEAT_SWAP_LOG names, the
  * CLOCK_MONOTONIC time each buffer swap returned with that pose: when the picture reached the

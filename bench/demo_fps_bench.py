@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Frames per second of the demo against a bare loop of its backdrop, in one run.
 
 First `backdrop_loop_bench`: in one window, turns of the bare loop (clear, the backdrop's

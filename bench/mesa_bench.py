@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """ns per call of the mesa wrappers on a real context, next to PyOpenGL and the interpreter's floor.
 
 Uses the session's display, or a private virtual one when DISPLAY is unset:

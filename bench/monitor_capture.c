@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Records a PulseAudio source (a sink's monitor) for av_sync_bench.py: the samples, 16-bit
  * stereo at 44100 Hz, to RAW_FILE, and after every read one line to TIMING_FILE, "FRAMES NS":
  * frames read so far, and the CLOCK_MONOTONIC time the last of them was played, which is now

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the pictures cost a frame: loading each image, and drawing the logo, the sprite and the
 // scroller, each over a cleared window and finished with glFinish, against a clear alone.
 // Run from the repository root (it reads data/). Prints microseconds, best and median of rounds.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The frame-by-frame recording's speed against real time, and its per-frame costs: each run
 of `demo --record` on a private virtual display reports its speed and the time per frame spent
 reading the frame back and handing it to ffmpeg; printed as best and median over the runs.

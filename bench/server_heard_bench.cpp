@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The position reported against the position heard through a sound server: private
 // servers play into a null sink whose monitor is recorded with the server's own timing;
 // each row of clicks.xm (and each 100 ms of clicks.wav) starts with a click, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Native cost of the sonavox calls a script makes once per frame: update() with no events and
 // with 100 queued events (each delivered to a Python callable), one density query over all 512
 // bins, and one spectrum update. The library runs on its silent output with nothing playing.

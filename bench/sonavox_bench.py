@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """What a script pays per call of sonavox, through Python: update() with nothing queued, one
 density query over all 512 bins, one spectrum update. Needs the built module on PYTHONPATH."""
 

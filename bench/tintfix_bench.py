@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Throughput of tintfix.convert on 64 MiB, against memcpy and Pillow's un-premultiply,
 all measured in the same run. Run with Debian's /usr/bin/python3 and the built modules
 on PYTHONPATH (the bench_tintfix target does both)."""

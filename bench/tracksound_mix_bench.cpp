@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mixing cost per second of music: the sound library's mixer playing a song
 // (render, volume, clip, spectrum history, row scan, callbacks) against
 // libopenmpt rendering the same song alone. CPU time of the rendering thread;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Settings shared by every deliverable: what the options of the root CMakeLists.txt turn on,
 # warnings, Python and test helpers.
 

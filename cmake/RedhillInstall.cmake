@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install layout: the GNU folders, and the Python modules in the interpreter's site folder
 # for the prefix given at install time (cmake --install --prefix, or cpack's /usr).
 # The library goes to the multiarch folder under every prefix, not only /usr (GNUInstallDirs'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster-bar backdrop: a wavy orange column under three swinging bars, in window pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap fonts: glyphs drawn as unit quads from a grid atlas texture.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's command line: no arguments for the show in its window, or a recording.
 #pragma once
 

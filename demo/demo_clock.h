@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo clock: seconds of demo time, read from the windowing library's tick count or, for a
 // recording, stepped by exactly one frame's time per pass.
 #pragma once

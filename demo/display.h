@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presentation's window, its fixed projection and the render state every pass starts from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing fade of picture and music.
 #pragma once
 

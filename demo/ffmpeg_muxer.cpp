@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ffmpeg_muxer.h"
 
 #include "process_guards.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ffmpeg as a child process fed raw picture and sound through two pipes, made
 // into one H.264 + AAC file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presentation's frame loop and the rules it applies each pass.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image files, as hostile as they come, decoded to pixels in memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "key_events.h"
 
 #include <SDL.h>

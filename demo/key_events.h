@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys the show answers while it runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keyed_texels.h"
 
 #include "image_file.h"

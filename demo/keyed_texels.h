@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures to colour-keyed texture pixels: exactly-black pixels get alpha 255, all others 0.
 #pragma once
 

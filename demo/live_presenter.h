@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show in its window as it happens: the real clock, and each pass swapped onto the screen
 // drawing the song's position heard while it is there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "logo_overlay.h"
 
 #include "screen_space.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The logo and the beat sprite: colour-keyed overlays on a 320 x 240 screen, y down.
 #pragma once
 

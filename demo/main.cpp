@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo: a window, the song, and the frame loop until the presentation ends; or the same
 // show recorded frame by frame into a video.
 #include "command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "music.h"
 
 #include "sound_error_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presentation's song: loaded and playing for as long as its owner keeps it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "padded_source.h"
 
 #include <SDL.h>

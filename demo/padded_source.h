@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A source for the image decoder that cannot keep it reading past a file's end.
 #pragma once
 

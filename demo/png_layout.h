@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PNG file's chunk layout, checked before the decoder allocates anything for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the frame loop's passes are timed and shown: the one seam between the show and where it
 // goes. One implementation per mode (live_presenter.h, recording_presenter.h); a new target is a
 // new presenter, the frame loop stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process inherits that the demo must not take as it comes: closed standard
 // descriptors and the windowing library's hold on the termination signals.
 #pragma once

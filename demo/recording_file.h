@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a recording is written to: a new one beside the name asked for, put in that name's
 // place only once it is a whole video, so a failed or interrupted recording leaves whatever
 // was there as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "recording_presenter.h"
 
 #include "tracksound.h"

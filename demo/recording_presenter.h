@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show recorded into a video frame by frame: the clock stepped by one frame's time per
 // pass, however long the pass took, and each pass read back and handed with its frame's music
 // to ffmpeg.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a file named by a path the demo was given: a regular file only, never a wait on a FIFO.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen-space drawing shared by the backdrop, the overlays and the fade.
 #pragma once
 

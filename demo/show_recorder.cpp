@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show_recorder.h"
 
 #include "display.h"

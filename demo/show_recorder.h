@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show made into a video frame by frame: each pass of the frame loop is read
 // back, the music mixed for exactly one frame's time, and both handed to ffmpeg.
 #pragma once

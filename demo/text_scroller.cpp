@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text_scroller.h"
 
 #include "bitmap_font.h"

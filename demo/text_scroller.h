@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line of bitmap-font text scrolling right to left, swaying, each glyph bobbing on its own phase.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image files to colour-keyed OpenGL textures: decoded (image_file.h), warned of
 // (texture_size.h), keyed (keyed_texels.h) and uploaded.
 #pragma once

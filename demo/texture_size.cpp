@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "texture_size.h"
 
 #include <cstdio>

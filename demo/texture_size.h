@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizes a texture loads slowly at on some cards, warned of as the picture loads.
 #pragma once
 

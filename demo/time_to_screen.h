@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far ahead of the sound heard now a live pass should draw the song: its picture reaches
 // the screen some time after the position is read, then stays there until the next one.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Plays a song and prints each note as it is heard: the instrument, the order playing, the time.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/sonavox_notes.py [song.xm] [--seconds 8] [--silent]

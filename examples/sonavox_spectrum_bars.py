@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Plays a song and draws its spectrum as bars in the terminal, 16 bands from 31 Hz to 16 kHz.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/sonavox_spectrum_bars.py [song.xm] [--seconds 6] [--silent]

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Plays an audio file as a stream, seeks half-way through and prints the time as it plays.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/sonavox_stream_seek.py [audio.wav] [--seconds 4] [--seek S] [--silent]

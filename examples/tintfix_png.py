@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Turns a PNG of premultiplied RGBA (colour already multiplied by alpha, as GL blending leaves it)
 into straight alpha with tintfix, through Pillow.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer harnesses with clang in build-fuzz/ and runs each in turn.
 #   fuzz/ci.sh [SECONDS]   seconds per harness, 60 by default
 # With CI set, compiler warnings are errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inputs.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

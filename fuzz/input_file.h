@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loaders under test take paths: each harness process writes every input to one file of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each harness does with one input, shared by the fuzzers and by the normal
 // build's replay of every input a fuzzer found a fault with. A failed check aborts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a music module: loaded the way FMUSIC_LoadSong loads,
 // mixed for a few seconds of song time with a callback on every instrument
 // (order jumps and looping included), then freed. The mixer is driven

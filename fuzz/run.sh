@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one libFuzzer harness of a fuzz build for a number of seconds, seeded from
 # fuzz/seeds and the fixtures the build made; the corpus grown stays in the build.
 #   [FUZZ_SEED=N] fuzz/run.sh BUILD_DIR fuzz_module|fuzz_stream|fuzz_texture SECONDS

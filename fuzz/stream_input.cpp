@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as an audio stream: opened through FSOUND_Stream_Open on the
 // silent output (its worker decodes ahead while the stream is sought, played and
 // closed), then decoded directly for a while, with seeks to the middle and the end,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a texture image: decoded the way loadTexture decodes, then
 // converted to colour-keyed texels (everything but the GL upload).
 #include "image_file.h"

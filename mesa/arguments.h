@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Argument parsing for the module's functions. A call that names every parameter once, by
 // position or keyword, takes the objects straight from the vector; any other call goes
 // through the interpreter's keyword parser, so that every error reads as the parser gives it.

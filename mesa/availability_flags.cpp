@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "availability_flags.h"
 
 #include "arguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "error_position.h"
 
 #include "module_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a failure is reported: every failure after argument parsing adds one synthetic
 // traceback entry naming the module function, at a fixed file and line.
 #pragma once

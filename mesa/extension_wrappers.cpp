@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "extension_wrappers.h"
 
 #include "arguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glResizeBuffersMESA and the 24 glWindowPos*MESA wrappers, called through the host's GLEW.
 #pragma once
 #include "python_api.h"

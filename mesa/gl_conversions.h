@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Python object to one GL value. Each returns false with the conversion's exception pending.
 #pragma once
 #include "python_api.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Types of the mesa module. The docstrings are the module's own (packaging/tests/test_stubs.py
 # compares them).
 """GLEW's GL_MESA_pack_invert, GL_MESA_resize_buffers, GL_MESA_window_pos and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PyInit_mesa: the function table, the exception classes and the enumerant constants.
 #include "availability_flags.h"
 #include "error_position.h"

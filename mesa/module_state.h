@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State made once at import and kept until the process ends. The interpreter lock guards it.
 #pragma once
 #include "python_api.h"

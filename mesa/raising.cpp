@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "raising.h"
 
 #include "module_state.h"

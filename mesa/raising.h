@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raising what Python code may have put in place of the module's exception class.
 #pragma once
 #include "python_api.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vexil_classes.h"
 
 #include "error_position.h"

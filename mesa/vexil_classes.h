@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's two exception classes, VexilError and VexilArrayError.
 #pragma once
 #include "python_api.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the tracked C and C++ files are as clang-format leaves them; --fix formats them in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the sound library, and the tests and benchmarks that reach into its engine, with clang++ and
 # its thread-safety analysis (build-clang/): every lock its annotations name must be held, and taken in
 # order, where they say; then the rules broken on purpose (tests/lock_rules.cpp), each of which it must

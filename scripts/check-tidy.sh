@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the naming and braces of docs/code-style.md with clang-tidy (the root .clang-tidy) over
 # every C and C++ unit of the tree, as CI does; --fix applies clang-tidy's fixes, then formats.
 # Usage: bash scripts/check-tidy.sh [--fix] [build-dir]

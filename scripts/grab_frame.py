@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Saves what the demo's window shows SECONDS into a run as a PNG; scripts/take-screenshot.sh
 runs it. Uses the session's display, or a private virtual one when DISPLAY is unset, and
 SDL's dummy audio driver.

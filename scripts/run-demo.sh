@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up the machine, builds the demo and runs it with the repository root as its working
 # directory (it reads data/ from there).
 #   With a display: the demo in its window.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the build, the demo and the tests need. Idempotent.
 set -euo pipefail
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Grabs one frame of the running demo for the README.
 #   scripts/take-screenshot.sh [seconds into the run] [output png]
 # Uses the demo built in build/ (or $REDHILL_BUILD_DIR), a private virtual display when there is

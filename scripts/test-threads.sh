@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the sound library's tests, its soak among them, and the ring that carries sonavox's
 # instrument events off the mixing thread, in a ThreadSanitizer build (build-tsan/).
 #   scripts/test-threads.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up the machine, builds everything and runs every test through ctest on a private display.
 #   scripts/test.sh             the normal build, in build/
 #   scripts/test.sh --sanitize  the ASan + UBSan build, in build-asan/ (the Python tests load the modules into the

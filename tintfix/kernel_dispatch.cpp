@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picks the widest kernel the running CPU (and its OS) can execute.
 #include "unpremultiply.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tintfix extension module: convert(pixels, width, height) un-premultiplies in place.
 #include "pixel_buffer.h"
 #include "unpremultiply.h"

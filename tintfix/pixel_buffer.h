@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Borrows the writable bytes of a Python object as width × height RGBA pixels,
 // for as long as the PixelBuffer lives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-pixel rule in single precision, shared by the scalar kernel and the SIMD tails.
 // Every step is one correctly rounded IEEE operation, which the SIMD kernels reproduce
 // lane by lane; anything that reorders or approximates them (fast-math) breaks that.

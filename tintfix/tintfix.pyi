@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Types of the tintfix module. The docstrings are the module's own (packaging/tests/test_stubs.py
 # compares them).
 """Un-premultiplies RGBA pixels in place: convert(pixels, width, height).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns premultiplied RGBA pixels back into straight colour, in place, with
 // interchangeable kernels that give bit-identical results.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight pixels per 256-bit vector, one pixel per 32-bit lane; compiled for AVX2 per
 // function so the module as a whole still runs on any x86-64.
 #include "pixel_rule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen pixels per 512-bit vector, one pixel per 32-bit lane. Head and tail use masked
 // loads and stores, so no byte outside the pixels is read or written, and the body runs
 // on whole cache lines whenever the start is pixel-aligned.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the demo's pictures: data/tame.png (logo), data/gabber.png (sprite sheet),
 data/font_12x12.png (small font) and font_14x16.png (large font, at the top of the tree).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The two bitmap-font atlases: glyphs cut from DejaVu Sans Bold, drawn in capitals with a colour ramp."""
 
 import numpy as np

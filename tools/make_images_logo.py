@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The logo: the group's name in extruded chrome letters over the top of the screen, a tagline, and a
 heron on a red hill in the lower right. Everything else is pure black, where the backdrop shows.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pixel helpers shared by the image generators: crisp text masks, outlines, shading, PNG output.
 
 Pictures are numpy arrays of shape (height, width, 3), uint8. Pure black (0, 0, 0) is see-through in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The beat sprite: a shaven-headed raver in a tracksuit, at rest and stomping on the beat.
 
 Each pose is built from body parts drawn back to front into a map of part numbers, then coloured:

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Paints one frame of the demo from the committed images, to judge them together before the demo runs.
 
     /usr/bin/python3 tools/make_preview.py OUT.png [--time SECONDS] [--beat]

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the demo's song, data/plinkplon.xm: an original A-minor tune at 136 BPM.
 
     PYTHONPATH=support /usr/bin/python3 tools/make_song.py [OUT.xm]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Synthesised instruments of the demo's song: drums, bass, leads, pad, plucks and effects.
 
 Everything is made from sines and seeded noise, so the same code always gives the same samples.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Run at the start of every Python interpreter of a test in the ASan + UBSan build, from its
 PYTHONPATH (redhill_pytest puts it there).
 

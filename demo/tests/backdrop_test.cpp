@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backdrop.h"
 
 #include "gl_test_context.h"

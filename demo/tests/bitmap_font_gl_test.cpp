@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyphs drawn from the small font's atlas in a real GL context, read back.
 #include "bitmap_font.h"
 #include "gl_test_context.h"

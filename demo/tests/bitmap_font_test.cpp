@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fonts' glyph cells and texture-coordinate tables, without a display.
 #include "bitmap_font.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the whole-program tests: a private display and the demo runs on it."""
 
 import pytest

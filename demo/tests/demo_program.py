@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the whole-program tests share: the built programs' paths and what the demo's data
 should look like on screen and in its sound."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL tests: one demo window per test process, with pixel and matrix-stack read-back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL tests of the drawers: matrix read-back and the checks of the state a draw leaves behind.
 #pragma once
 

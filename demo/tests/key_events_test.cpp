@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "key_events.h"
 
 #include "gl_test_context.h"

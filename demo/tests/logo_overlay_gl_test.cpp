@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The logo and the beat sprite drawn over a known picture, the whole window read back.
 #include "display.h"
 #include "gl_test_context.h"

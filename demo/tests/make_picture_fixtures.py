@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the PNG fixtures of the picture tests into OUTDIR.
 
 OUTDIR/loader/NAME.png   decoder inputs of every kind, each with NAME.rgb beside it: the

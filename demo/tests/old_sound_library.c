@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A stand-in for the sound library that reports version 3.74, one below what the demo
  * accepts; every other call the demo makes is harmless. */
 #include "tracksound.h"

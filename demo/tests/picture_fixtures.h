@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG fixtures written at build time by make_picture_fixtures.py.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the demo: logs its window set-up calls into SDL, in order, to the file
  * SDL_CALL_LOG names, and passes each on. */
 #ifndef _GNU_SOURCE

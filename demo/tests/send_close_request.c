@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW);
  * with no window manager on the test display, nothing else would send it. */
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The demo's window as it asks SDL for it: a swap interval of 1, before the window opens."""
 
 import os

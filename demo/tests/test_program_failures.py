@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The demo's fatal start-up problems: one line each on standard output and exit status 1."""
 
 import re

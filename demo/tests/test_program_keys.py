@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The viewer's keys: arrows move the song, Escape ends the run, and the song's end point ends it."""
 
 import re

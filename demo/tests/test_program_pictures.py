@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The pictures in the running demo: the logo and the sprite as the window shows them, and
 the end of the run when an image is missing."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The demo as a process: SIGINT and SIGTERM end it like any program, and closed standard
 descriptors at the start never let the X connection take their place."""
 

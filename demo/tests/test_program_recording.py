@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The recorder (demo --record) against what can go wrong around it: ffmpeg failing, hanging or
 misreading the name, a full disk, a signal. It must end, say why, leave what was there as it
 was and leave none of its own file behind."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The whole demo left to itself: it plays, fades picture and music out and ends by itself."""
 
 import re

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The show recorded frame by frame (demo --record): two recordings read back, against the song's
 own timing and against the sound library's mix of the same show."""
 

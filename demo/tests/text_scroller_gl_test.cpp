@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scroller drawn in the demo's perspective projection, read back at chosen points of one glyph.
 #include "gl_test_context.h"
 #include "gl_test_support.h"

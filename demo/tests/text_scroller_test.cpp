@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scroller's messages, advances and geometry as functions of the time since its first draw.
 #include "text_scroller.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader end to end: PNG files to textures in a real GL context, read back with glGetTexImage.
 #include "gl_test_context.h"
 #include "picture_fixtures.h"

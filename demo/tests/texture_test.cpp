@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's pure parts and its pixel conversion on decoded surfaces, without a display.
 #include "image_file.h"
 #include "keyed_texels.h"

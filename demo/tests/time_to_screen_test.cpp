@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "time_to_screen.h"
 
 #include <gtest/gtest.h>

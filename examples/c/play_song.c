@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Plays a tracker song for a few seconds and prints each note as it is heard.
  *

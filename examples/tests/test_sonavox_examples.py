@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The sonavox examples, run as scripts on the silent output, with their output read back."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The tintfix example, run as a script on a PNG of its own and on one made here."""
 
 import os

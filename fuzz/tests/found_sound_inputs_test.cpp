@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Music modules and audio streams that once made a fuzzer fail.
 #include "inputs.h"
 #include "replay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images that once made a fuzzer fail.
 #include "inputs.h"
 #include "replay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the inputs a fuzzer found a fault with (fuzz/found/KIND-*) through the harness's
 // own checks: a crash fails the test by ending it, a hang by passing the deadline.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the mesa test files, against Debian's libGLEW.
 
 Cases marked "unit" fake GLEW from Python: its availability flags are poked through ctypes

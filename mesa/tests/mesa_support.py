@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the mesa test files share: the window-position wrappers and their error lines, GLEW
 faked through ctypes, and values that record being converted."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host executable built as position-dependent code takes copies of the GLEW variables it
 // names into its own data, and glewInit writes those copies. The module, loaded later by the
 // host's interpreter, has to see the same flags and entry points as the host.

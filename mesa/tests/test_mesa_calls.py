@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Successful calls: what the wrappers pass to GLEW's entry points."""
 
 import array

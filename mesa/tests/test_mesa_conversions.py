@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Argument conversions and their errors."""
 
 import ctypes

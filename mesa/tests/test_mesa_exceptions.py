@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module's exception classes: their shape, arguments and text."""
 
 import pytest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The availability flags, read from GLEW at every call."""
 
 import pytest

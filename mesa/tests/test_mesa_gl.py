@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module on a real GL context made with GLUT, read back through PyOpenGL."""
 
 import ctypes

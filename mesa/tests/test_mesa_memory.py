@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """References and memory: no growth over many calls."""
 
 import gc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Parsing comes first, then the flag, then the conversions."""
 
 import traceback

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The mesa module's surface: its functions and attributes."""
 
 import builtins

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the wrappers raise follows the module's VexilError attribute."""
 
 import pytest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a user does with an installed copy: import the modules and play a song, build a C
 program against the library through pkg-config, start the demo. Every run gets a small,
 explicit environment (no PYTHONPATH, no LD_LIBRARY_PATH) and a folder outside the tree."""

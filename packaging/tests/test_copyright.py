@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The licences as the machine-readable copyright file gives them: every file of the tree is
 named by a Files paragraph whose licence has its text, the song and images under CC BY 4.0 and
 the code under MIT, as LICENSE says."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian packages as a user gets them: made by cpack from the build folder, checked by
 lintian, installed on this machine with dpkg, used from a folder outside the tree with nothing
 pointing at the build, then purged with nothing of them left. The tests run in file order: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """cmake --install into a fresh prefix: the layout, and each part used from there by a
 program outside the tree."""
 

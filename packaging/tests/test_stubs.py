@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The type stubs installed beside the modules, checked against the built modules by mypy's
 stubtest: every name on both sides, classes and their bases, functions and methods; and the
 modules' own docstrings, which the stubs repeat and help() shows."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fmod_fft.h"
 
 #include <tracksound.h>

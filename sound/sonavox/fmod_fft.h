@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fmodFFT (Python `FFT`): the spectrum of the mix, raw and smoothed, summed over bin ranges.
 #pragma once
 

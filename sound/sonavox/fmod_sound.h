@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fmodSound (Python `Sound`): one loaded music module, shared by copies, with instrument
 // callbacks into Python.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fmod_stream.h"
 
 #include "trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fmodStream (Python `Stream`): an audio file decoded while it plays, shared by copies.
 #pragma once
 

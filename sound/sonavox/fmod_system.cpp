@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fmod_system.h"
 
 #include "inst_events.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fmodSystem (Python `System`): brings the sound library up, loads music and streams, and
 // hands instrument events to Python on update() once they are heard.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inst_event_ring.h"
 
 namespace {

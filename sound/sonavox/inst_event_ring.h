@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-over of instrument events from the library's mixing thread: a ring allocated once,
 // which the producer never waits on. When it is full the producer overwrites the oldest event;
 // the consumer sees that by the slot's sequence number and counts the event as lost.

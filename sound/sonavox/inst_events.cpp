@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inst_events.h"
 
 #include <boost/python.hpp>

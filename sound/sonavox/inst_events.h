@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instrument events: recorded by the library's mixing thread, delivered to Python by update()
 // once they are heard.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Types of the sonavox module. Boost.Python takes every argument by position only. The
 # docstrings are the module's own (packaging/tests/test_stubs.py compares them).
 """Music modules and audio streams played through the tracksound library, the spectrum of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Python module: four classes, registered in this order, nothing else. Docstrings give the
 // Python signatures (the stub sonavox.pyi repeats them word for word). Boost.Python puts a
 // newline before a function's docstring: inspect.getdoc() and help() show it as written.

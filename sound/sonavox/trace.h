@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trace lines and script-ending failures of the module, both on C's standard output.
 #pragma once
 

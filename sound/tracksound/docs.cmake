@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The reference for users of the library, built from its header alone: build/docs/html. An
 # undocumented or wrongly documented declaration fails the build (and tracksound_docs_test).
 find_package(Doxygen)

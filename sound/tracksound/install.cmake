@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installed for programs that use the library: the shared library with its soname and
 # development link, the header, a pkg-config file and a CMake package with an imported target.
 include(CMakePackageConfigHelpers)

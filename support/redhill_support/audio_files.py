@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Audio files written by hand for the tests: 16-bit WAV of given samples, and a sine to fill one."""
 
 import wave

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """One run of the built demo on a given display: its lines as they come, its window found by
 its title, keys sent to it, and its sound recorded through SDL's disk driver when asked."""
 

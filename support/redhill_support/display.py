@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private virtual display: Xvfb on a number it picks itself, so parallel users never race.
 
     python3 -m redhill_support.display COMMAND [ARGS...]

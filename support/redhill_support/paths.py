@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Where the tests find the source tree and the build: ctest names both (REDHILL_SOURCE_DIR,
 REDHILL_BUILD_DIR); run by hand they are this checkout and its build/ folder."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Child processes of the tests: the interpreter they run (Debian's, which sees Debian's
 packages; the python3 on PATH may not) and a short script run in it."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes FastTracker 2 XM modules (version 0x0104) from Python objects or a JSON description.
 
     PYTHONPATH=support /usr/bin/python3 -m redhill_support.xmwriter DESCRIPTION.json OUT.xm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-only module: runs a named kernel, so the tests reach every path the CPU has,
 // not just the one the public module picks.
 #include "pixel_buffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kernel the CPU has, against a model of the rule worked in double precision and
 // rounded to single at each step; also built with the sanitizers, which skip Python tests.
 #include "unpremultiply.h"

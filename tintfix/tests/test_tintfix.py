@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """tintfix.convert against a plain single-precision model of the rule, on every kernel
 the CPU can run, through every kind of writable buffer Python offers."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The demo's pictures as committed: read back from the PNG files."""
 
 import os

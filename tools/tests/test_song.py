@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The demo's song as committed: read back from data/plinkplon.xm and played by real players."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The support package's private display, as the scripts use it: python3 -m redhill_support.display."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module writer: files it writes read back exactly and load and play in real players."""
 
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A small, independent XM reader for tests: parses a module file back into plain Python values."""
 
 import struct

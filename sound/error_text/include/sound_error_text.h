@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts for the sound library's error codes, shared by the demo and the sonavox module.
 #pragma once
 

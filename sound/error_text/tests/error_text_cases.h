@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every error code's text, as the demo and sonavox print it: shared by the wrapper's test and
 // the library's own.
 #pragma once

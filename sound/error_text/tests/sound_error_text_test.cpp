@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound_error_text.h"
 
 #include "error_text_cases.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the sonavox test files: the System they share and the songs they play."""
 
 import pytest

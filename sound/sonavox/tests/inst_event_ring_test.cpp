@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ring between the mixing thread and Python: every event is either read whole, in the
 // order written, or counted as lost, whether the reader keeps up or falls behind.
 #include "inst_event_ring.h"

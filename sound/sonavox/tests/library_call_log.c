@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Preloaded into a test process in front of the sound library: writes each call that the
  * sonavox module makes across the library boundary to standard error, then forwards it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the sonavox test files share: XM songs and audio files made here, a fresh interpreter
 with the call recorder preloaded, and waiting on the module's threads."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """sonavox under a long run: Python threads call every method at random while two songs and
 two streams play on the silent output, replacing them, setting callbacks that drop their own
 song, and delivering events. SONAVOX_SOAK_SECONDS sets the length (default 20)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """System(True) on SDL's dummy driver, and a second System."""
 
 from redhill_support.processes import run_python

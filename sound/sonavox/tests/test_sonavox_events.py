@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Module playback and instrument events: order, delivery at update(), dropping."""
 
 import re

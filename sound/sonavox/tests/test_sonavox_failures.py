@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Library failures that end the script, as the module reports them: one line on standard
 output, then SystemExit(1) through the interpreter."""
 

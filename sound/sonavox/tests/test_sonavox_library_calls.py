@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module's calls into the sound library, seen through a preloaded recorder."""
 
 import re

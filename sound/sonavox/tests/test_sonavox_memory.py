@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Memory and lifetime under load."""
 
 import os

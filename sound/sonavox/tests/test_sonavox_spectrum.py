@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The spectrum: densities, smoothing, a playing sine's peak, objects not kept."""
 
 import re

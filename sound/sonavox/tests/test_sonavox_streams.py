@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Streams: length, seeking, time as played, closing."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module's surface: its classes and methods, argument types, paths, empty and closed handles."""
 
 import gc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The lines the module prints as its objects are made, played and destroyed."""
 
 import pytest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /**
  * @file tracksound.h
  * @brief tracksound: plays tracker music modules and streamed audio files, and gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported text of each error code. The demo and sonavox print these, so the texts stay as
 // they are, byte for byte (the out-of-memory one ends in a blank).
 #include "tracksound.h"

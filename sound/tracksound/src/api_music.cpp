@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported music module calls. Every call checks its handle against the live
 // modules, so a freed or foreign handle fails with 14 instead of crashing.
 #include "error_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported spectrum calls: the one FFT unit and the spectrum it gives.
 #include "error_state.h"
 #include "library.h"

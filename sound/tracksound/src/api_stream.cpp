@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported stream calls. Opening (file work) happens outside the state lock;
 // everything else only touches the stream's ring and position.
 #include "decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported system calls: version, output choice, start-up and shut-down, errors.
 #include "error_state.h"
 #include "library.h"

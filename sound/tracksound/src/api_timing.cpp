@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported calls of this library's own: mixing on demand, and where the listener is.
 #include "error_state.h"
 #include "library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "callback_queue.h"
 
 #include "mixer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrument callbacks of the notes a block began: run after the block, one at a
 // time, with the state lock let go around each call so that a callback may call back
 // into the library. A module freed meanwhile is not called back; on the silent output,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio file decoders behind one small contract; only stream workers use them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calling thread's last failure code, and the guard every exported call runs in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening files, and what can be told about one before any decoder touches it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output frames since the output opened: what has been mixed, and where the
 // listener is. The listener's frame comes from the output: an anchor it sets
 // whenever it learns where its listener is, advanced by the clock while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A note begun in a module's row, for the instrument callback run once its block is mixed.
 #pragma once
 

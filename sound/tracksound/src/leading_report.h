@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a sound server's listener is, from its timing reports. A report can only lag:
 // one that waited to be answered, or to be read, or that the server took from its last
 // cycle and stamped with the time of its answer (PipeWire's pulse server does: its

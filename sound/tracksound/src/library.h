@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's one process-wide state: output choice, the output, the mixer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No device, no thread, no clock: the caller mixes on demand, and the listener
 // is exactly at the end of what was rendered. For making a recording frame by frame.
 #include "mixer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes every part of the engine mixes and looks at the mix by.
 #pragma once
 

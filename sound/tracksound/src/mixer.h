@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sums every playing module and stream into one float mix, clips it once at
 // the output, keeps the last mixed samples for the spectrum, and runs
 // instrument callbacks after each block outside the lock.

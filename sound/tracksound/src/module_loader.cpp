@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module_loader.h"
 
 #include "file_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a music module file into a player, telling unknown formats from damaged files.
 #pragma once
 

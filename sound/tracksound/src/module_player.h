@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One loaded music module: playback state over libopenmpt, where each row
 // starts in output frames, master volume, and the instrument triggers of each
 // row played.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP3 through libmpg123: gapless, with a full scan so length and seeking are exact.
 #include "decoder.h"
 #include "tracksound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's locks, as capabilities Clang's analysis checks (thread_annotations.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where mixed sound goes. Each output owns whatever pulls blocks from the mixer
 // (a thread, a device) and tells the mixer where its listener is; destroying it
 // stops that pulling before returning.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pcm_data_cut.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libsndfile quietly plays the part there is of a cut-off WAV or AIFF file; the
 // size its header states for the sound data tells such a file apart.
 #pragma once

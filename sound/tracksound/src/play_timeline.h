@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which file frames were mixed into which output frames, for the blocks mixed
 // ahead of the listener: a stream's time heard is read from here.
 #pragma once

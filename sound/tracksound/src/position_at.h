@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The position a module is heard at on a given output frame, order and row from one row.
 #pragma once
 

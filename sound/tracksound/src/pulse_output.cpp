@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound server's output (PulseAudio, or PipeWire's pulse server) through libpulse.
 // The server says how far its listener is: each timing report gives the frame it
 // played then, the second-furthest of the last half second's is believed (a report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What was mixed ahead of the listener, oldest first. Nothing unheard is dropped:
 // when full, the ring doubles. It starts with room for N, so only a mix running
 // further ahead than that allocates, on the mixing thread, a few times at most.

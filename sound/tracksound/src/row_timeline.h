@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where rows start in output frames, for the rows mixed ahead of the listener:
 // the position heard at any frame is the last row begun at or before it.
 #pragma once

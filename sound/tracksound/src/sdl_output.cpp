@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL 1.2's audio device, which pulls blocks on its own thread: the default output
 // where no sound server answers. What is heard lags what was handed over by what
 // SDL and the device still hold, which SDL does not tell; it depends on the driver:

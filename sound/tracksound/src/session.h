@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What FSOUND_Init opens and FSOUND_Close ends, as calls into the library see it.
 #pragma once
 

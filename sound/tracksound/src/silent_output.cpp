@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No device: the listener is a clock. A thread mixes a little ahead of it, so a
 // late wake-up of that thread never shows in the position heard; what it mixes
 // ahead is heard by nobody, so a song started now is heard from now.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WAV, FLAC, Ogg Vorbis and every other format libsndfile reads.
 #include "decoder.h"
 #include "pcm_data_cut.h"

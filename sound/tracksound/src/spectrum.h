@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Magnitude spectrum of the mix's last samples.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream_player.h"
 
 #include <pthread.h>

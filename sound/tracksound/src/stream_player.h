@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One open audio stream: a worker thread decodes ahead into a ring, and the
 // mixing thread only copies out of that ring, so it never touches the file nor
 // takes a lock held during file work. While the decoder is behind it plays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a song's ticks last: libopenmpt plays by a tempo mode and a number of rows per beat
 // that its interface does not tell, so they are read from the file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clang's thread-safety analysis: who holds which lock, checked at compile time
 // (-Wthread-safety). Other compilers see nothing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The delay after the output that only the user can measure (a wireless headset, say).
 #include "output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xm_shape.h"
 
 #include "tracksound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an XM file's own structure declares, read before libopenmpt sees it:
 // libopenmpt plays whatever part of a cut-off file it finds, and allocates
 // every pattern a small header asks for.

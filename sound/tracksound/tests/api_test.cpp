@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, shut-down, and every failure the calls report, with its code.
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instrument callbacks: which notes trigger, in what order, and calling back in.
 #include "test_support.h"
 

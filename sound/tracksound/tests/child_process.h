@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cases that may hang, fork or end the process run in a child with a deadline.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Odd audio files written by the tests themselves: float samples that are not numbers or are
 // infinite, and a header whose rate makes the stream longer than a millisecond int reaches.
 #include "test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real mixed output, read back from SDL's disk audio driver: master volume,
 // mono downmix, and seeks that land on the exact sample.
 #include "test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The position reported against the position heard, through a private server: the
 // null sink's monitor is recorded with the server's own timing; each row of clicks.xm
 // (and each 100 ms of clicks.wav) starts with a click, so the moment it was heard is

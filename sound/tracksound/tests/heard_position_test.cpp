@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The position heard, against the song itself: libopenmpt read one frame at a
 // time tells exactly on which frame each row starts.
 #include "decoder.h"

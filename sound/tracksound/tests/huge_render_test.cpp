@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One render of more than 2^30 frames, in a child with a deadline: a 32-bit sample
 // index writes 4 GiB before the buffer.
 #include "child_process.h"

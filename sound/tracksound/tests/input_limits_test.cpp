@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs that must fail soon and cleanly, or play: songs whose headers or size ask for
 // more memory than any real song, files written to pipes, damaged MP3 files (which must
 // print nothing), paths swapped for FIFOs, and opens when the process is out of file

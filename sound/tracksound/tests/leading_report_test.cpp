@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listener's place from a server's timing reports: a report that lags never pulls
 // it back, one that leads counts once a second agrees, and after a stop only the
 // reports that came after it count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program learns about the library without starting it: its version and its error texts.
 #include "error_text_cases.h"
 #include "tracksound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code that breaks the sound library's lock rules, one rule per LOCK_RULE: clang's thread-safety
 // analysis must refuse each (the test names the diagnostic it expects); rule 0 keeps them all and
 // must compile clean, so a refusal is for the rule broken and not for the code around it.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the sound library's test fixtures into OUTDIR: modules through the XM
 writer, audio files of known length and content (WAV and a ramp by hand, the
 rest converted with flac, oggenc and lame), and some damaged files.

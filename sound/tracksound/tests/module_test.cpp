@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Module playback on the silent output: position, tempo, jumps, looping, stopping.
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shut-down and fork while the library mixes, each in a child process with a
 // deadline: a deadlock shows as a child that never ends.
 #include "child_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files made by others, from Debian's game-data and sound-theme packages (see
 // scripts/setup.sh): what the library reports must match what openmpt123 and
 // soxi say. A test whose file or tool is missing skips.

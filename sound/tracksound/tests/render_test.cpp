@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering on demand from more than one place at once: other threads, and an
 // instrument callback inside a render. ramp.wav's samples tell their own frame,
 // so every frame rendered shows where it came from.

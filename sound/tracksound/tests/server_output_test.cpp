@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound server's output through private servers: the choice of the default
 // output, a server that dies or stalls mid-song, and the positions reported against
 // what the server's listener hears (bench/server_heard_bench.cpp has the figures).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long run on the silent output: two songs and two streams play while other
 // threads call every operation at random, free and reload them, set and remove
 // callbacks that call back in, and now and then close and restart the library

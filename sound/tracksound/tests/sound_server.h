@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Private sound servers for tests and benchmarks, and a recorder of what they play.
 // A server runs from a folder of its own, with a null sink whose monitor gives back
 // what was played; the recorder tells, by the server's own timing, when each frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mix's spectrum: when it is there, and its scale.
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams in every format on the silent output: lengths, time, seeking, channels.
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the sound library's tests: fixture paths, a started library, polling.
 #pragma once
 
