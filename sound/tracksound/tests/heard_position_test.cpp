@@ -348,6 +348,22 @@ TEST_F(ManualLibrary, StreamTimeIsTheTimeHeardNotDecoded) {
   }
 }
 
+// Loads `song` into a bare mixer and starts it there, as FMUSIC_PlaySong does; null,
+// with the failure recorded, when it does not load.
+tracksound::ModulePlayer *playInMixer(tracksound::Mixer &mixer, const char *song) {
+  int error = 0;
+  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(song).c_str(), error);
+  if (loaded == nullptr) {
+    ADD_FAILURE() << song << " did not load: " << error;
+    return nullptr;
+  }
+  tracksound::MutexLock lock(mixer.state());
+  tracksound::ModulePlayer *player = mixer.addModule(std::move(loaded));
+  player->play();
+  mixer.startModule(*player);
+  return player;
+}
+
 // The mixer under a stand-in output that says its listener is `latency` frames
 // behind what was mixed: up to the longest TRACKSOUND_LATENCY_MS allows, with rows
 // of 20 ms in fast.xm, hundreds of rows are mixed ahead.
@@ -366,16 +382,8 @@ class StandInOutput : public ::testing::TestWithParam<SongLatency> {
   void playBehind(const SongTruth &truth, Look &&look) {
     const std::int64_t latency = GetParam().latency;
     mixer_.setRate(kRate);
-    int error = 0;
-    std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture(GetParam().song).c_str(), error);
-    ASSERT_NE(loaded, nullptr) << error;
-    tracksound::ModulePlayer *player = nullptr;
-    {
-      tracksound::MutexLock lock(mixer_.state());
-      player = mixer_.addModule(std::move(loaded));
-      player->play();
-      mixer_.startModule(*player);
-    }
+    tracksound::ModulePlayer *player = playInMixer(mixer_, GetParam().song);
+    ASSERT_NE(player, nullptr);
     std::vector<float> block(2 * 1000);
     for (std::int64_t mixed = 1000; mixed < truth.frames() && !HasFatalFailure(); mixed += 1000) {
       mixer_.mixFloat(block.data(), 1000);
@@ -545,16 +553,8 @@ INSTANTIATE_TEST_SUITE_P(StopOrMove, LeftFromACallback, ::testing::Values(false,
 TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
   tracksound::Mixer mixer;
   mixer.setRate(kRate);
-  int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo.xm").c_str(), error);
-  ASSERT_NE(loaded, nullptr) << error;
-  tracksound::ModulePlayer *player = nullptr;
-  {
-    tracksound::MutexLock lock(mixer.state());
-    player = mixer.addModule(std::move(loaded));
-    player->play();
-    mixer.startModule(*player);
-  }
+  tracksound::ModulePlayer *player = playInMixer(mixer, "tempo.xm");
+  ASSERT_NE(player, nullptr);
   // The song's first note sounds from its first frame on.
   constexpr int kMixed = 40000;
   std::vector<float> stereo(2 * kMixed);
@@ -594,16 +594,8 @@ TEST(HeardSpectrum, IsOfTheSamplesEndingAtTheFrameHeard) {
 TEST(HeardSpectrum, IsSilentForAListenerBehindAllThatIsKept) {
   tracksound::Mixer mixer;
   mixer.setRate(kRate);
-  int error = 0;
-  std::unique_ptr<tracksound::ModulePlayer> loaded = tracksound::loadModule(fixture("tempo.xm").c_str(), error);
-  ASSERT_NE(loaded, nullptr) << error;
-  tracksound::ModulePlayer *player = nullptr;
-  {
-    tracksound::MutexLock lock(mixer.state());
-    player = mixer.addModule(std::move(loaded));
-    player->play();
-    mixer.startModule(*player);
-  }
+  tracksound::ModulePlayer *player = playInMixer(mixer, "tempo.xm");
+  ASSERT_NE(player, nullptr);
   constexpr std::int64_t kHeard = 10000;
   constexpr auto kMixed = static_cast<int>(kHeard + tracksound::kHistoryFrames + 20000);
   std::vector<float> stereo(2 * static_cast<std::size_t>(kMixed));
