@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser } from './support/browser.js';
 import { webBuildDir } from './support/build.js';
-import { attachRecorder, click, isShown, openPage, pageReport, waitForState } from './support/page.js';
+import { attachRecorder, click, evaluate, isShown, openPage, pageReport, poll, waitForState } from './support/page.js';
 import { startServer } from './support/server.js';
 
 // The song lasts about two minutes; a show drawn in software may run behind.
@@ -42,7 +42,7 @@ describe('a whole show', () => {
 
   it('waits for a click, silent, with the canvas and the start prompt shown', async () => {
     await waitForState(page, 'ready');
-    const canvas = await page.$eval('#screen', (element) => [element.width, element.height]);
+    const canvas = await evaluate(page, () => [document.querySelector('#screen').width, document.querySelector('#screen').height]);
     assert.deepEqual(canvas, [640, 480]);
     assert.ok(await isShown(page, '#start'), '#start is not shown');
     recorder = await attachRecorder(page);
@@ -52,7 +52,7 @@ describe('a whole show', () => {
     const early = (await recorder.blocks()).find((block) => block.peak > SILENCE);
     assert.equal(early, undefined, 'the page made sound before the click');
     assert.equal((await pageReport(page)).state, 'ready', 'the show started with no click');
-    assert.equal(await page.evaluate(() => window.redhill.heardFrame()), 0);
+    assert.equal(await evaluate(page, () => window.redhill.heardFrame()), 0);
   });
 
   it('plays on a click, and its sound reaches the output', async () => {
@@ -65,13 +65,13 @@ describe('a whole show', () => {
   });
 
   it('reports a heard frame and a position that move on while it plays', async () => {
-    const first = await page.evaluate(() => [window.redhill.heardFrame(), window.redhill.position()]);
-    await page.waitForFunction((frame) => window.redhill.heardFrame() > frame, { timeout: 60_000 }, first[0]);
+    const first = await evaluate(page, () => [window.redhill.heardFrame(), window.redhill.position()]);
+    assert.ok(await poll(page, 60, (frame) => window.redhill.heardFrame() > frame, first[0]), 'the heard frame stood still');
     const [frame, position] = first;
     assert.ok(Number.isInteger(frame) && frame >= 0, `heard frame ${frame}`);
     assert.ok(Number.isInteger(position.order) && position.order >= 0, `order ${position.order}`);
     assert.ok(Number.isInteger(position.row) && position.row >= 0, `row ${position.row}`);
-    const rate = await page.evaluate(() => window.redhill.sampleRate);
+    const rate = await evaluate(page, () => window.redhill.sampleRate);
     assert.ok(rate >= 8000 && rate <= 192000, `sample rate ${rate}`);
   });
 
@@ -104,7 +104,7 @@ describe('a whole show', () => {
           const name = file.split('/').pop();
           assert.match(report.error ?? '', new RegExp(name.replace(/[.]/g, '\\.')), `the error does not name ${name}`);
           assert.ok(await isShown(shown, '#error'), '#error is not shown');
-          assert.equal((await shown.$eval('#error', (element) => element.textContent)).trim(), report.error.trim());
+          assert.equal((await evaluate(shown, () => document.querySelector('#error').textContent)).trim(), report.error.trim());
         } finally {
           await shown.close();
           await broken.close();

@@ -39,9 +39,47 @@ export async function openPage(browser, url) {
   return { page, problems };
 }
 
+// Puppeteer runs page.evaluate() and page.waitForFunction() as if a person had acted, which lets
+// a page start its sound with no click. These run as the page's own script does.
+const sessions = new WeakMap();
+
+/** Runs fn(...args) in the page (args and result as JSON) with no user activation. */
+export async function evaluate(page, fn, ...args) {
+  let session = sessions.get(page);
+  if (!session) {
+    session = page.createCDPSession();
+    sessions.set(page, session);
+  }
+  const { result, exceptionDetails } = await (await session).send('Runtime.evaluate', {
+    expression: `(${fn})(...${JSON.stringify(args)})`,
+    awaitPromise: true,
+    returnByValue: true,
+    userGesture: false,
+  });
+  if (exceptionDetails) {
+    throw new Error(`in the page: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+  }
+  return result.value;
+}
+
+/** Polls fn(...args) in the page until it gives something truthy, and returns that; null past the deadline. */
+export async function poll(page, seconds, fn, ...args) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await evaluate(page, fn, ...args);
+    if (value) {
+      return value;
+    }
+    if (Date.now() >= deadline) {
+      return null;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 /** What the page says of itself: { state, lines, error }. */
 export function pageReport(page) {
-  return page.evaluate(() => {
+  return evaluate(page, () => {
     const report = window.redhill;
     return report ? { state: report.state, lines: [...report.lines], error: report.error } : null;
   });
@@ -53,31 +91,26 @@ export function pageReport(page) {
  */
 export async function waitForState(page, states, { seconds = LOAD_SECONDS } = {}) {
   const wanted = [].concat(states);
-  try {
-    const handle = await page.waitForFunction(
-      (wanted) => {
-        const state = window.redhill?.state;
-        return (wanted.includes(state) || state === 'failed') && state;
-      },
-      { polling: 100, timeout: seconds * 1000 },
-      wanted,
-    );
-    const state = await handle.jsonValue();
-    if (!wanted.includes(state)) {
-      const report = await pageReport(page);
-      throw new Error(`the page failed while waiting for ${wanted.join(' or ')}: ${report.error}\n${tail(report.lines)}`);
-    }
+  const state = await poll(
+    page,
+    seconds,
+    (wanted) => {
+      const state = window.redhill?.state;
+      return (wanted.includes(state) || state === 'failed') && state;
+    },
+    wanted,
+  );
+  if (wanted.includes(state)) {
     return state;
-  } catch (error) {
-    if (error.name !== 'TimeoutError') {
-      throw error;
-    }
-    const report = await pageReport(page).catch(() => null);
-    throw new Error(
-      `the page was not ${wanted.join(' or ')} after ${seconds} s: ` +
-        (report ? `state ${report.state}\n${tail(report.lines)}` : 'window.redhill is not there'),
-    );
   }
+  const report = await pageReport(page);
+  if (state === 'failed') {
+    throw new Error(`the page failed while waiting for ${wanted.join(' or ')}: ${report.error}\n${tail(report.lines)}`);
+  }
+  throw new Error(
+    `the page was not ${wanted.join(' or ')} after ${seconds} s: ` +
+      (report ? `state ${report.state}\n${tail(report.lines)}` : 'window.redhill is not there'),
+  );
 }
 
 function tail(lines) {
@@ -86,17 +119,26 @@ function tail(lines) {
 
 /** A person's click (a real input event, which lets the page start its sound) on `selector`. */
 export async function click(page, selector = '#start') {
-  await page.waitForSelector(selector, { visible: true, timeout: LOAD_SECONDS * 1000 });
+  if (!(await poll(page, LOAD_SECONDS, isShownIn, selector))) {
+    throw new Error(`${selector} was not shown in ${LOAD_SECONDS} s`);
+  }
   await page.click(selector);
 }
 
 /** Whether the element is shown (displayed, not hidden, with a size). */
 export function isShown(page, selector) {
-  return page.$eval(selector, (element) => {
-    const style = getComputedStyle(element);
-    const box = element.getBoundingClientRect();
-    return style.display !== 'none' && style.visibility !== 'hidden' && box.width > 0 && box.height > 0;
-  }).catch(() => false);
+  return evaluate(page, isShownIn, selector);
+}
+
+// Runs in the page.
+function isShownIn(selector) {
+  const element = document.querySelector(selector);
+  if (!element) {
+    return false;
+  }
+  const style = getComputedStyle(element);
+  const box = element.getBoundingClientRect();
+  return style.display !== 'none' && style.visibility !== 'hidden' && box.width > 0 && box.height > 0;
 }
 
 // The recorder sits after the page's output and keeps, per block of 128 frames, the context's
@@ -138,8 +180,11 @@ registerProcessor('redhill-recorder', Recorder);
  * samples? } per block of 128 frames).
  */
 export async function attachRecorder(page, { keepSamples = false } = {}) {
-  await page.waitForFunction(() => window.redhill?.audio?.output, { polling: 100, timeout: LOAD_SECONDS * 1000 });
-  await page.evaluate(
+  if (!(await poll(page, LOAD_SECONDS, () => Boolean(window.redhill?.audio?.output)))) {
+    throw new Error(`the page made no window.redhill.audio.output in ${LOAD_SECONDS} s`);
+  }
+  await evaluate(
+    page,
     async (code, keepSamples) => {
       const { context, output } = window.redhill.audio;
       const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
@@ -165,15 +210,21 @@ export async function attachRecorder(page, { keepSamples = false } = {}) {
     keepSamples,
   );
   return {
-    blocks: () => page.evaluate(() => window.redhillRecorder.blocks),
+    blocks: () => evaluate(page, () => window.redhillRecorder.blocks),
     /** Waits for a block louder than `level` and returns it. */
     waitForSound: async ({ level = 1e-3, seconds = LOAD_SECONDS } = {}) => {
-      const handle = await page.waitForFunction(
-        (level) => window.redhillRecorder.blocks.find((block) => block.peak > level),
-        { polling: 100, timeout: seconds * 1000 },
-        level,
+      const loud = await poll(page, seconds, (level) => window.redhillRecorder.blocks.find((block) => block.peak > level), level);
+      if (loud) {
+        return loud;
+      }
+      const heard = await evaluate(page, () => {
+        const blocks = window.redhillRecorder.blocks;
+        return { count: blocks.length, peak: Math.max(0, ...blocks.map((block) => block.peak)) };
+      });
+      throw new Error(
+        `nothing louder than ${level} reached the output in ${seconds} s ` +
+          `(${heard.count} blocks recorded, the loudest ${heard.peak})`,
       );
-      return handle.jsonValue();
     },
   };
 }
