@@ -23,7 +23,10 @@ packages=(
   libpulse-dev  # the sound library's sound-server output
   # private sound servers in its tests and in bench/ (the av-sync and server benchmarks)
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+  chromium nodejs  # the web page's tests (web/), which also need npm (below) and scripts/setup-web.sh
 )
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,6 @@
 // Debian's Chromium, started by puppeteer with WebGL drawn in software and Web Audio running
 // with no sound card.
 import process from 'node:process';
-import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.REDHILL_CHROMIUM || '/usr/bin/chromium';
 
@@ -48,6 +47,12 @@ export async function launchBrowser({ gl = DEFAULT_GL, args = [] } = {}) {
   }
   // Chromium's sandbox refuses to start as root (containers, CI).
   const sandbox = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  let puppeteer;
+  try {
+    puppeteer = (await import('puppeteer-core')).default;
+  } catch (error) {
+    throw new Error(`puppeteer-core is not in web/node_modules (${error.message}): run \`bash scripts/setup-web.sh\``);
+  }
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: setup.headless,
