@@ -94,7 +94,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void redhill_watch_again(void *show) {
 }
 
 // For the page's own checks: the sound library's heard frame now (a double, which JavaScript takes whole).
-extern "C" EMSCRIPTEN_KEEPALIVE double redhill_heard_frame(void) { return static_cast<double>(TRACKSOUND_GetHeardFrame()); }
+extern "C" EMSCRIPTEN_KEEPALIVE double redhill_heard_frame(void) {
+  return static_cast<double>(TRACKSOUND_GetHeardFrame());
+}
 
 int main(int argc, char **argv) {
   int stepped = 0;

@@ -46,7 +46,8 @@ GLuint loadTexture(const char *path) {
     failToLoad(path, problem.c_str());
   }
   std::vector<stbi_uc> file(static_cast<std::size_t>(size));
-  if (std::fseek(stream.get(), 0, SEEK_SET) != 0 || std::fread(file.data(), 1, file.size(), stream.get()) != file.size()) {
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0 ||
+      std::fread(file.data(), 1, file.size(), stream.get()) != file.size()) {
     failToLoad(path, "Could not read the file");
   }
   int width = 0;

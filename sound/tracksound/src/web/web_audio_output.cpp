@@ -150,9 +150,7 @@ class WebAudioOutput final : public Output {
 
  private:
   // The context time the buffers handed so far end at.
-  double queueEnd() const {
-    return runStartTime_ + static_cast<double>(handed_ - runStartFrame_) / rate_;
-  }
+  double queueEnd() const { return runStartTime_ + static_cast<double>(handed_ - runStartFrame_) / rate_; }
 
   void anchor() {
     const auto when = std::chrono::steady_clock::now();
