@@ -19,6 +19,13 @@ constexpr double kAspect = 4.0 / 3.0;
 constexpr double kNear = static_cast<double>(0.1f);
 constexpr double kFar = 100.0;
 
+#ifdef __EMSCRIPTEN__
+// A page shows through a canvas's alpha wherever the show blends.
+constexpr int kAlphaBits = 0;
+#else
+constexpr int kAlphaBits = 8;
+#endif
+
 [[noreturn]] void failToOpenWindow() {
   std::printf("Could not initialize SDL/OpenGL: %s\n", SDL_GetError());
   SDL_Quit();
@@ -38,11 +45,13 @@ void initDisplay() {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, kAlphaBits);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // Frames paced by the display where the driver offers it.
+#ifndef __EMSCRIPTEN__
+  // Frames paced by the display where the driver offers it (a page is paced by the browser).
   SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+#endif
   // The windowing library's own hiding is all the pointer needs on X11.
   SDL_ShowCursor(SDL_DISABLE);
   if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL) == nullptr) {

@@ -23,6 +23,9 @@ packages=(
   libpulse-dev  # the sound library's sound-server output
   # private sound servers in its tests and in bench/ (the av-sync and server benchmarks)
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+  # the web page (scripts/build-web.sh): the compiler, the PNG decoder, and dpkg-source for the
+  # source packages of libopenmpt and kissfft it compiles
+  emscripten libstb-dev dpkg-dev
   chromium nodejs  # the web page's tests (web/), which also need npm (below) and scripts/setup-web.sh
 )
 # npm comes with some builds of nodejs; Debian's is a package of its own.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up the machine, builds everything and runs every test through ctest on a private display.
-#   scripts/test.sh             the normal build, in build/
+#   scripts/test.sh             the normal build, in build/, and the web page, in build-web/
 #   scripts/test.sh --sanitize  the ASan + UBSan build, in build-asan/ (the Python tests load the modules into the
 #                               interpreter with the sanitizer runtimes preloaded)
 # With CI set (as CI runs it), compiler warnings are errors.
@@ -25,7 +25,14 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja "${cmake_flags[@]}"
 cmake --build "$build" -j"$(nproc)"
+ctest_flags=()
+if [ "${1:-}" = "--sanitize" ]; then
+  # The page's tests run in the browser, which no sanitizer reaches: the normal build runs them.
+  ctest_flags+=(-LE web)
+else
+  bash "$root/scripts/build-web.sh"
+fi
 
 # The GL tests draw on a fresh Xvfb; the whole-program tests start their own.
 PYTHONPATH="$root/support" /usr/bin/python3 -m redhill_support.display \
-  ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)"
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)" "${ctest_flags[@]}"

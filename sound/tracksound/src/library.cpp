@@ -69,7 +69,11 @@ Library::Library() { pthread_atfork(&prepareFork, &parentAfterFork, &childAfterF
 
 Library::~Library() { shutDown(*this); }
 
-void returnFreedMemory() { malloc_trim(0); }
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 bool waitForClose(Library &lib) {
   if (!lib.closing) {
