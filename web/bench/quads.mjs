@@ -14,7 +14,12 @@ const vs = 'attribute vec2 p; attribute vec2 t; attribute vec4 c; varying vec2 v
   'void main() { gl_Position = vec4(p, 0.0, 1.0); vt = t; vc = c; }';
 const fs = 'precision mediump float; uniform sampler2D s; varying vec2 vt; varying vec4 vc;' +
   'void main() { gl_FragColor = texture2D(s, vt) * vc; }';
-function shader(type, text) { const s = gl.createShader(type); gl.shaderSource(s, text); gl.compileShader(s); return s; }
+function shader(type, text) {
+  const s = gl.createShader(type);
+  gl.shaderSource(s, text);
+  gl.compileShader(s);
+  return s;
+}
 const program = gl.createProgram();
 gl.attachShader(program, shader(gl.VERTEX_SHADER, vs));
 gl.attachShader(program, shader(gl.FRAGMENT_SHADER, fs));

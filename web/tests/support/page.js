@@ -29,7 +29,9 @@ export async function openPage(browser, url) {
       problems.push(`console: ${message.text()}`);
     }
   });
-  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
+  page.on('requestfailed', (request) => {
+    problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`);
+  });
   page.on('response', (response) => {
     if (response.status() >= 400 && own(response.url())) {
       problems.push(`answered ${response.status()}: ${response.url()}`);
@@ -213,7 +215,8 @@ export async function attachRecorder(page, { keepSamples = false } = {}) {
     blocks: () => evaluate(page, () => window.redhillRecorder.blocks),
     /** Waits for a block louder than `level` and returns it. */
     waitForSound: async ({ level = 1e-3, seconds = LOAD_SECONDS } = {}) => {
-      const loud = await poll(page, seconds, (level) => window.redhillRecorder.blocks.find((block) => block.peak > level), level);
+      const louder = (level) => window.redhillRecorder.blocks.find((block) => block.peak > level);
+      const loud = await poll(page, seconds, louder, level);
       if (loud) {
         return loud;
       }
