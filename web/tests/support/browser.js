@@ -5,16 +5,18 @@ import process from 'node:process';
 
 export const CHROMIUM = process.env.REDHILL_CHROMIUM || '/usr/bin/chromium';
 
-// The ways Chromium draws WebGL with no GPU. bench/quads.mjs measures them.
+// The ways Chromium draws WebGL with no GPU; bench/page_fps.mjs and bench/quads.mjs measure them.
+// Mesa draws many small quads faster, SwiftShader the demo's show (its fills and blends): the
+// show is what the tests watch.
 export const SOFTWARE_GL_SETUPS = {
-  // ANGLE on SwiftShader's Vulkan, inside headless Chromium. Chromium no longer falls back to
-  // SwiftShader for WebGL by itself; the second flag lets it be chosen.
+  // ANGLE on SwiftShader's Vulkan, inside headless Chromium: no display. Chromium no longer
+  // falls back to SwiftShader for WebGL by itself; the second flag lets it be chosen.
   swiftshader: { headless: true, args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] },
   // ANGLE on Mesa's OpenGL ES (llvmpipe) through EGL, inside headless Chromium: no display.
   // Mesa's software renderer is on Chromium's blocklist of GPUs, hence the last flag.
   'mesa-egl': { headless: true, args: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'] },
-  // ANGLE on Mesa's desktop OpenGL (llvmpipe) through GLX, inside headless Chromium: the
-  // fastest of these (bench/quads.mjs), but it needs an X display (Xvfb).
+  // ANGLE on Mesa's desktop OpenGL (llvmpipe) through GLX, inside headless Chromium; it needs
+  // an X display (Xvfb).
   'mesa-glx': { headless: true, needsDisplay: true, args: ['--use-angle=gl', '--ignore-gpu-blocklist'] },
   // The same in a browser window on the X display.
   'mesa-window': {
@@ -24,7 +26,7 @@ export const SOFTWARE_GL_SETUPS = {
   },
 };
 // REDHILL_WEB_GL picks another.
-export const DEFAULT_GL = process.env.REDHILL_WEB_GL || (process.env.DISPLAY ? 'mesa-glx' : 'mesa-egl');
+export const DEFAULT_GL = process.env.REDHILL_WEB_GL || 'swiftshader';
 
 const COMMON_ARGS = [
   // A page in a hidden or background tab still draws and plays at full rate.
