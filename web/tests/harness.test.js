@@ -2,14 +2,14 @@
 // The harness itself, on the stand-in page: what it serves, and that driving a page gives the
 // page no more leave to play sound than a person's click would.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { launchBrowser } from './support/browser.js';
-import { attachRecorder, click, evaluate, isShown, openPage, pageReport, waitForState } from './support/page.js';
+import { attachRecorder, click, evaluate, isShown, openPage, pageReport, poll, waitForState } from './support/page.js';
 import { startServer } from './support/server.js';
 
 const STANDIN = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/standin');
@@ -98,6 +98,36 @@ describe('driving the stand-in page', () => {
       assert.equal(await resumed(), 'suspended', 'the page could start its sound with no click');
       await click(page, '#start');
       assert.equal(await resumed(), 'running');
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('records what the page plays, block after block, sample for sample', async () => {
+    const show = JSON.parse(readFileSync(path.join(STANDIN, 'data/show.json'), 'utf8'));
+    const { page } = await openPage(browser, server.url);
+    try {
+      await waitForState(page, 'ready');
+      const recorder = await attachRecorder(page, { keepSamples: true });
+      await click(page, '#start');
+      const first = await recorder.waitForSound();
+      const rate = await evaluate(page, () => window.redhill.sampleRate);
+      // A second of the tone after its first loud block.
+      const enough = (from, frames) => window.redhillRecorder.blocks.at(-1)?.frame >= from + frames;
+      assert.ok(await poll(page, 60, enough, first.frame, rate), 'the recording stopped');
+      const blocks = (await recorder.blocks()).filter(
+        (block) => block.frame >= first.frame && block.frame < first.frame + rate,
+      );
+      for (let i = 1; i < blocks.length; ++i) {
+        assert.equal(blocks[i].frame - blocks[i - 1].frame, 128, `a gap before frame ${blocks[i].frame}`);
+      }
+      const samples = blocks.flatMap((block) => block.samples[0]);
+      let crossings = 0;
+      for (let i = 1; i < samples.length; ++i) {
+        crossings += samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
+      }
+      const heard = (crossings * rate) / samples.length;
+      assert.ok(Math.abs(heard - show.frequency) < show.frequency * 0.02, `a tone of ${heard} Hz recorded`);
     } finally {
       await page.close();
     }
