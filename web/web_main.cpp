@@ -93,6 +93,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void redhill_watch_again(void *show) {
   emscripten_set_main_loop_arg(&runPass, show, 0, 0);
 }
 
+// From the page when the program has exited on a failure: no more passes, and the sound stops.
+extern "C" EMSCRIPTEN_KEEPALIVE void redhill_stop(void) {
+  emscripten_cancel_main_loop();
+  FSOUND_Close();
+}
+
 // For the page's own checks: the sound library's heard frame now (a double, which JavaScript takes whole).
 extern "C" EMSCRIPTEN_KEEPALIVE double redhill_heard_frame(void) {
   return static_cast<double>(TRACKSOUND_GetHeardFrame());

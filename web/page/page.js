@@ -6,6 +6,7 @@
 //   lines   what the program printed;  error  the text shown when it failed
 //   audio   {context, output}: the show's AudioContext and the node all its sound goes through
 //   heardFrame()  the sound library's heard frame now
+//   underruns()   how often the sound's queue ran dry since the show started
 // ?stepped=N makes the show frame by frame at N frames a second with no sound device, and hands
 // each frame's picture and music to redhill.onSteppedFrame(index, rgba, width, height, samples).
 'use strict';
@@ -25,6 +26,7 @@
     audio: null,
     onSteppedFrame: null,
     heardFrame() { return Module._redhill_heard_frame(); },
+    underruns() { return Module.tracksoundQueue ? Module.tracksoundQueue.underruns : 0; },
   };
   window.redhill = redhill;
   let show = 0;  // the program's show, once it has ended once
@@ -104,11 +106,19 @@
     onSteppedFrame(index, rgba, width, height, samples) {
       if (redhill.onSteppedFrame) redhill.onSteppedFrame(index, rgba, width, height, samples);
     },
-    onExit(status) {
+    // Every exit of the program comes here, whatever keeps the page's runtime alive: a failure
+    // has printed its reason last.
+    quit(status, toThrow) {
       if (status !== 0) {
-        const said = redhill.lines.slice(-3).join('\n');
+        try {
+          Module._redhill_stop();
+        } catch (e) {
+          // The runtime may be gone already; so is its sound then.
+        }
+        const said = redhill.lines.slice(-1).join('\n');
         fail(said ? said : `The demo stopped (exit status ${status}).`);
       }
+      throw toThrow;
     },
     onAbort(what) { fail(`The demo stopped: ${what}`); },
   };
