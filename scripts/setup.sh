@@ -26,7 +26,10 @@ packages=(
   # the web page (scripts/build-web.sh): the compiler, the PNG decoder, and dpkg-source for the
   # source packages of libopenmpt and kissfft it compiles
   emscripten libstb-dev dpkg-dev
+  chromium nodejs  # the web page's tests (web/), which also need npm (below) and scripts/setup-web.sh
 )
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

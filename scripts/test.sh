@@ -9,6 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup-web.sh"
 
 build="$root/build"
 cmake_flags=()
