@@ -20,8 +20,8 @@ const HEIGHT = 480;
 // Two rasterisers (the native llvmpipe, the browser's software WebGL) round colours and edges
 // their own way: a level or two over the lit picture, whole pixels along some edges.
 const NEAR_LEVELS = 16;
-const MOST_FAR_SHARE = 0.02;
-const MOST_MEAN_LEVELS = 3;
+const MOST_FAR_SHARE = 0.005;
+const MOST_MEAN_LEVELS = 1.5;
 
 let browser;
 let server;
