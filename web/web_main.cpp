@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kMostSteppedFramesPerSecond = 1000;
+// An XM pattern has at most 256 rows.
+constexpr int kRowsPerOrderCode = 256;
 
 class PageShow {
  public:
@@ -41,6 +43,17 @@ class PageShow {
       presenter_->begin();
       loop_ = std::make_unique<FrameLoop>(*presenter_, song_->module());
     });
+    EM_ASM({ Module['onShowStarted'] && Module['onShowStarted']($0); }, this);
+  }
+
+  // The song's order and row at an output frame, as order * 256 + row; -1 without a song.
+  int positionAt(long long frame) const {
+    int order = -1;
+    int row = -1;
+    if (!song_ || !TRACKSOUND_GetPositionAt(song_->module(), frame, &order, &row)) {
+      return -1;
+    }
+    return order * kRowsPerOrderCode + row;
   }
 
   void pass() {
@@ -74,7 +87,7 @@ class PageShow {
     FSOUND_Close();  // the queued sound stops with it
     presenter_.reset();
     emscripten_cancel_main_loop();
-    EM_ASM({ Module['onShowEnded'] && Module['onShowEnded']($0); }, this);
+    EM_ASM({ Module['onShowEnded'] && Module['onShowEnded'](); });
   }
 
   int steppedFramesPerSecond_;
@@ -93,7 +106,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void redhill_watch_again(void *show) {
   emscripten_set_main_loop_arg(&runPass, show, 0, 0);
 }
 
-// For the page's own checks: the sound library's heard frame now (a double, which JavaScript takes whole).
+// From the page when the program has exited on a failure: no more passes, and the sound stops.
+extern "C" EMSCRIPTEN_KEEPALIVE void redhill_stop(void) {
+  emscripten_cancel_main_loop();
+  FSOUND_Close();
+}
+
+// For the page's own checks: the song's position at an output frame (PageShow::positionAt), and the
+// sound library's heard frame now (a double, which JavaScript takes whole).
+extern "C" EMSCRIPTEN_KEEPALIVE int redhill_position_at(void *show, double frame) {
+  return static_cast<PageShow *>(show)->positionAt(static_cast<long long>(frame));
+}
 extern "C" EMSCRIPTEN_KEEPALIVE double redhill_heard_frame(void) {
   return static_cast<double>(TRACKSOUND_GetHeardFrame());
 }

@@ -5,7 +5,9 @@
 //   state   "loading", "ready", "playing", "ended" or "failed"
 //   lines   what the program printed;  error  the text shown when it failed
 //   audio   {context, output}: the show's AudioContext and the node all its sound goes through
-//   heardFrame()  the sound library's heard frame now
+//   heardFrame()  the sound library's heard frame now (output frames since the sound started)
+//   positionAt(frame)  {order, row} of the song at an output frame, or null
+//   underruns()   how often the sound's queue ran dry since the show started
 // ?stepped=N makes the show frame by frame at N frames a second with no sound device, and hands
 // each frame's picture and music to redhill.onSteppedFrame(index, rgba, width, height, samples).
 'use strict';
@@ -25,9 +27,14 @@
     audio: null,
     onSteppedFrame: null,
     heardFrame() { return Module._redhill_heard_frame(); },
+    positionAt(frame) {
+      const code = show ? Module._redhill_position_at(show, frame) : -1;
+      return code < 0 ? null : { order: code >> 8, row: code & 255 };
+    },
+    underruns() { return Module.tracksoundQueue ? Module.tracksoundQueue.underruns : 0; },
   };
   window.redhill = redhill;
-  let show = 0;  // the program's show, once it has ended once
+  let show = 0;  // the program's show, once it has started
 
   function fail(text) {
     if (redhill.state === 'failed') return;
@@ -97,18 +104,28 @@
         ready('Click to start');
       }, (e) => fail(e.message));
     },
-    onShowEnded(pointer) {
+    onShowStarted(pointer) {
       show = pointer;
+    },
+    onShowEnded() {
       ready('The end. Click to watch again');
     },
     onSteppedFrame(index, rgba, width, height, samples) {
       if (redhill.onSteppedFrame) redhill.onSteppedFrame(index, rgba, width, height, samples);
     },
-    onExit(status) {
+    // Every exit of the program comes here, whatever keeps the page's runtime alive: a failure
+    // has printed its reason last.
+    quit(status, toThrow) {
       if (status !== 0) {
-        const said = redhill.lines.slice(-3).join('\n');
+        try {
+          Module._redhill_stop();
+        } catch (e) {
+          // The runtime may be gone already; so is its sound then.
+        }
+        const said = redhill.lines.slice(-1).join('\n');
         fail(said ? said : `The demo stopped (exit status ${status}).`);
       }
+      throw toThrow;
     },
     onAbort(what) { fail(`The demo stopped: ${what}`); },
   };

@@ -47,6 +47,7 @@ EM_JS(int, webAudioOpen, (void *output, int rate, int intervalMs), {
   Module['tracksoundAudio'] = { context: context, output: node };
   Module.tracksoundQueue = {
     sources: new Set(),
+    underruns: 0,
     timer: setInterval(function() { _tracksound_web_feed(output); }, intervalMs)
   };
   return context.sampleRate;
@@ -135,6 +136,7 @@ class WebAudioOutput final : public Output {
     if (queueEnd() < now) {
       if (handed_ > 0) {
         ++underruns_;
+        EM_ASM({ Module.tracksoundQueue.underruns = $0; }, underruns_);
       }
       // On a whole frame of the context's clock, so the buffers join sample for sample.
       runStartTime_ = std::ceil((now + kRunLeadSeconds) * rate_) / rate_;
