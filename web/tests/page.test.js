@@ -85,10 +85,10 @@ describe('a whole show', () => {
     assert.ok(moved, 'the heard frame stood still');
   });
 
-  it('reports its position in the song and its sample rate', async () => {
+  it('reports the song position at the heard frame', async () => {
     const { position, rate } = await evaluate(page, () => ({
-      position: window.redhill.position?.(),
-      rate: window.redhill.sampleRate,
+      position: window.redhill.positionAt(window.redhill.heardFrame()),
+      rate: window.redhill.audio.context.sampleRate,
     }));
     assert.ok(Number.isInteger(position?.order) && position.order >= 0, `order ${position?.order}`);
     assert.ok(Number.isInteger(position?.row) && position.row >= 0, `row ${position?.row}`);

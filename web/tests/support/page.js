@@ -2,7 +2,7 @@
 // Driving the demo's page: open it, click to start, wait for its states, record what it plays.
 //
 // The page keeps `window.redhill = { state, lines, error, audio: { context, output }, heardFrame(),
-// position(), sampleRate }`; its state goes loading -> ready -> playing -> ended (a click plays
+// positionAt(frame) }`; its state goes loading -> ready -> playing -> ended (a click plays
 // it again), or to failed at any point with `error` shown in #error.
 
 // Generous: the page compiles its WebAssembly and draws in software on a shared machine.
