@@ -30,7 +30,8 @@ let web;
 let native;
 before(async () => {
   native = nativeRecording(COMPARED_FRAMES);
-  browser = await launchBrowser();
+  // Mesa's llvmpipe draws the native recording; the browser's WebGL on Mesa too rounds as it does.
+  browser = await launchBrowser({ gl: 'mesa-egl' });
   server = await startServer(webBuildDir());
   ({ page } = await openPage(browser, `${server.url}index.html?stepped=${FPS}`));
   await waitForState(page, 'ready');
