@@ -111,7 +111,7 @@ describe('driving the stand-in page', () => {
       const recorder = await attachRecorder(page, { keepSamples: true });
       await click(page, '#start');
       const first = await recorder.waitForSound();
-      const rate = await evaluate(page, () => window.redhill.sampleRate);
+      const rate = await evaluate(page, () => window.redhill.audio.context.sampleRate);
       // A second of the tone after its first loud block.
       const enough = (from, frames) => window.redhillRecorder.blocks.at(-1)?.frame >= from + frames;
       assert.ok(await poll(page, 60, enough, first.frame, rate), 'the recording stopped');
