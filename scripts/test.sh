@@ -25,14 +25,11 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja "${cmake_flags[@]}"
 cmake --build "$build" -j"$(nproc)"
-ctest_flags=()
-if [ "${1:-}" = "--sanitize" ]; then
-  # The page's tests run in the browser, which no sanitizer reaches: the normal build runs them.
-  ctest_flags+=(-LE web)
-else
+# The page's tests run in the browser, which no sanitizer reaches: the normal build runs them.
+if [ "${1:-}" != "--sanitize" ]; then
   bash "$root/scripts/build-web.sh"
 fi
 
 # The GL tests draw on a fresh Xvfb; the whole-program tests start their own.
 PYTHONPATH="$root/support" /usr/bin/python3 -m redhill_support.display \
-  ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)" "${ctest_flags[@]}"
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)"

@@ -6,7 +6,8 @@
 //   lines   what the program printed;  error  the text shown when it failed
 //   audio   {context, output}: the show's AudioContext and the node all its sound goes through
 //   heardFrame()  the sound library's heard frame now (output frames since the sound started)
-//   positionAt(frame)  {order, row} of the song at an output frame, or null
+//   positionAt(frame)  {order, row} of the song at an output frame, or null; position() the one heard
+//   sampleRate    the rate of the show's sound
 //   underruns()   how often the sound's queue ran dry since the show started
 // ?stepped=N makes the show frame by frame at N frames a second with no sound device, and hands
 // each frame's picture and music to redhill.onSteppedFrame(index, rgba, width, height, samples).
@@ -31,6 +32,8 @@
       const code = show ? Module._redhill_position_at(show, frame) : -1;
       return code < 0 ? null : { order: code >> 8, row: code & 255 };
     },
+    position() { return this.positionAt(this.heardFrame()); },
+    get sampleRate() { return this.audio ? this.audio.context.sampleRate : 0; },
     underruns() { return Module.tracksoundQueue ? Module.tracksoundQueue.underruns : 0; },
   };
   window.redhill = redhill;
@@ -128,6 +131,17 @@
       throw toThrow;
     },
     onAbort(what) { fail(`The demo stopped: ${what}`); },
+    // The program's code, fetched here so that a failure to get it names it.
+    instantiateWasm(imports, done) {
+      fetch('demo.wasm')
+        .then((response) => {
+          if (!response.ok) throw new Error(`Could not load demo.wasm: ${response.status} ${response.statusText}`);
+          return WebAssembly.instantiateStreaming(response, imports);
+        })
+        .then((result) => done(result.instance, result.module))
+        .catch((e) => fail(e.message.startsWith('Could not load') ? e.message : `Could not load demo.wasm: ${e.message}`));
+      return {};
+    },
   };
   window.addEventListener('error', (event) => fail(event.message));
 

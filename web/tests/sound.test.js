@@ -85,9 +85,9 @@ describe('the heard position in the page', () => {
       },
       READING_MS,
     );
+    // Early, while the rows ahead are among the first of the song.
+    const songStart = await songStartFrame(songRows(LISTEN_SECONDS + 10));
     await new Promise((resolve) => setTimeout(resolve, LISTEN_SECONDS * 1000));
-    const rows = songRows(LISTEN_SECONDS + 5);
-    const songStart = await songStartFrame(rows);
     const readings = await evaluate(page, () => {
       clearInterval(window.heardReader);
       return window.heardReadings;
@@ -102,7 +102,7 @@ describe('the heard position in the page', () => {
     for (const block of blocks) {
       played.set(block.samples[0], block.frame - first);
     }
-    const reference = Float32Array.from(songSamples(LISTEN_SECONDS + 5).filter((_, i) => i % 2 === 0), (v) => v / 32768);
+    const reference = Float32Array.from(songSamples(LISTEN_SECONDS + 10).filter((_, i) => i % 2 === 0), (v) => v / 32768);
 
     const offsetsMs = [];
     for (const { heard, playing } of readings) {
@@ -128,5 +128,14 @@ describe('the heard position in the page', () => {
     await waitForState(page, 'ended', { seconds: 60 });
     const state = await evaluate(page, () => window.redhill.audio.context.state);
     assert.equal(state, 'closed');
+  });
+
+  // With the show over the library is closed, and the page may start it as a program would.
+  it('has no silent output in a page', async () => {
+    const silent = await evaluate(page, () => {
+      const call = (name, ...args) => Module.ccall(name, 'number', args.map(() => 'number'), args);
+      return [call('FSOUND_SetOutput', 0), call('FSOUND_Init', 44100, 32, 0), call('FSOUND_GetError')];
+    });
+    assert.deepEqual(silent, [1, 0, 3], 'FSOUND_SetOutput, FSOUND_Init and its error for the silent output');
   });
 });

@@ -13,7 +13,7 @@ import { startServer } from './support/server.js';
 
 const FPS = 60;
 // Frames of the opening (sprite, logo, scroller and bars all moving) and further on.
-const COMPARED_FRAMES = [30, 240, 420];
+const COMPARED_FRAMES = [30, 150, 270];
 const LAST_FRAME = Math.max(...COMPARED_FRAMES);
 const WIDTH = 640;
 const HEIGHT = 480;

@@ -51,6 +51,15 @@
  *   ahead, heard by nobody, so a song started or moved is heard from the moment
  *   the call returns.
  *   Manual output: the end of what TRACKSOUND_Render has mixed.
+ *   In a web page (the library built with emscripten), the default output is
+ *   Web Audio, at the asked rate where the browser allows: the frame the audio
+ *   context says its output plays now (getOutputTimestamp, else its time less
+ *   its output latency), against where the queued buffers start on its clock,
+ *   advanced by the clock between readings. Open it while the page handles a
+ *   person's click or key. It keeps about 0.3 s queued, topped up from a timer
+ *   between the page's frames; FSOUND_Close stops what is queued and closes the
+ *   context. The manual output is as above; a page has no sound server and no
+ *   silent output (FSOUND_Init fails with 3 for it).
  * FMUSIC_SetOrder shows in FMUSIC_GetOrder at once, whatever the output.
  * Inside an instrument callback, a module's position is the one at which the
  * note is heard.
