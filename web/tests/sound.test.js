@@ -100,7 +100,10 @@ describe('the heard position in the page', () => {
     const first = blocks[0].frame;
     const played = new Float32Array(blocks.at(-1).frame + 128 - first);
     for (const block of blocks) {
-      played.set(block.samples[0], block.frame - first);
+      // A block with nothing playing into the recorder has no channels: silence.
+      if (block.samples.length > 0) {
+        played.set(block.samples[0], block.frame - first);
+      }
     }
     const reference = Float32Array.from(songSamples(LISTEN_SECONDS + 10).filter((_, i) => i % 2 === 0), (v) => v / 32768);
 
