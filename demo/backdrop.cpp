@@ -113,9 +113,9 @@ void drawHorizontalBar(double top, int colourType) {
   glEnd();
 }
 
-void drawBackdropAt(double t, ColumnFill fill) {
-  beginScreenSpace(kWindowWidth, kWindowHeight);
-  glDisable(GL_LIGHTING);
+namespace {
+
+void drawSlicesAndBars(double t, ColumnFill fill) {
   if (fill == ColumnFill::VisibleOnly) {
     const std::vector<StripFillBottoms> bottoms = columnFillBottoms(t);
     for (int slice = 0; slice < kColumnSliceCount; ++slice) {
@@ -130,5 +130,21 @@ void drawBackdropAt(double t, ColumnFill fill) {
   for (int bar = 0; bar < kBarCount; ++bar) {
     drawHorizontalBar(barTop(bar, t), bar + 1);
   }
+}
+
+}  // namespace
+
+void drawBackdropAt(double t, ColumnFill fill) {
+  beginScreenSpace(kWindowWidth, kWindowHeight);
+  glDisable(GL_LIGHTING);
+#ifdef __EMSCRIPTEN__
+  {
+    // The state stays as the first slice sets it: the page sends the whole backdrop as one draw.
+    const per_vertex::Batch oneDraw;
+    drawSlicesAndBars(t, fill);
+  }
+#else
+  drawSlicesAndBars(t, fill);
+#endif
   endScreenSpace();
 }
