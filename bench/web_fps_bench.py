@@ -10,6 +10,7 @@ so a change in the machine's load falls on both. Each run's rate is the one the 
 """
 
 import argparse
+import contextlib
 import fcntl
 import functools
 import http.server
@@ -47,9 +48,8 @@ BROWSER_ARGS = [
     "--autoplay-policy=no-user-gesture-required",
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
-    # The native demo is not held to a display's refresh under Xvfb; neither is the page.
-    "--disable-gpu-vsync",
-    "--disable-frame-rate-limit",
+    # Not --disable-frame-rate-limit: the page would pass 60 frames a second, but Chromium's
+    # compositor thread then spins and takes a core from the drawing.
 ]
 SHOW_SECONDS = 120
 
@@ -71,15 +71,17 @@ class Browser:
         sandbox = ["--no-sandbox"] if os.getuid() == 0 else []
         command = [CHROMIUM, *BROWSER_ARGS, *GL_SETUPS[gl], *sandbox, f"--user-data-dir={profile}",
                    "--remote-debugging-pipe", url]
-        # The browser reads the protocol on fd 3 and writes on fd 4: bash puts the pipe ends there (dash takes one-digit fds only).
-        moved = f'exec "$0" "$@" 3<&{to_browser_read} 4>&{from_browser_write} {to_browser_read}<&- {from_browser_write}>&-'
+        # The browser reads the protocol on fd 3 and writes on fd 4; bash puts the pipe ends there
+        # (dash takes one-digit fds only).
+        moved = (f'exec "$0" "$@" 3<&{to_browser_read} 4>&{from_browser_write} '
+                 f'{to_browser_read}<&- {from_browser_write}>&-')
         self._errors = tempfile.TemporaryFile()  # what Chromium says, shown if it fails
         # Only the setup drawing through X gets the display; the headless ones draw without one.
         environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
         if gl == "mesa-glx":
             environment["DISPLAY"] = display
-        self.process = subprocess.Popen(["/bin/bash", "-c", moved, *command], env=environment, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self._errors,
+        self.process = subprocess.Popen(["/bin/bash", "-c", moved, *command], env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._errors,
                                         pass_fds=(to_browser_read, from_browser_write))
         os.close(to_browser_read)
         os.close(from_browser_write)
@@ -161,7 +163,7 @@ def web_rate(url, gl, display):
             wait_for_state(browser, {"ready", "failed"}, 60)
             browser.evaluate("document.getElementById('start').click()", gesture=True)
             state = wait_for_state(browser, {"ended", "failed"}, SHOW_SECONDS)
-            # Asked only now: a context of its own made before the show starts upsets the GL emulation.
+            # Asked once the show is over, so that the asking takes nothing from it.
             renderer = browser.evaluate(
                 "(() => { const gl = document.createElement('canvas').getContext('webgl');"
                 " const info = gl && gl.getExtension('WEBGL_debug_renderer_info');"
@@ -177,6 +179,7 @@ def web_rate(url, gl, display):
 
 
 def native_rate(demo, display, audio_file):
+    """The native demo's own report of its rate, sound to SDL's disk driver."""
     run = DemoRun([demo], display, cwd=SOURCE_DIR, audio_file=audio_file)
     status, output, errors, _ = run.finish(timeout=SHOW_SECONDS)
     found = FPS_LINE.search(output)
@@ -192,47 +195,107 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+@contextlib.contextmanager
+def served(folder):
+    """The folder over http on 127.0.0.1; yields the page's address."""
+    for needed in ("demo.wasm", "index.html"):
+        if not (folder / needed).exists():
+            sys.exit(f"{folder / needed} is missing: build the page first (scripts/build-web.sh)")
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(folder)))
+    serving = threading.Thread(target=server.serve_forever, daemon=True)
+    serving.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    finally:
+        server.shutdown()
+        server.server_close()
+        serving.join()
+
+
 def summary(name, rates):
     return f"{name}: best {max(rates):.1f} fps, median {statistics.median(rates):.1f} fps"
 
 
 def measure(args, display):
     demo = args.build_dir / "demo" / "demo"
-    for needed in (demo, args.web_dir / "demo.wasm", args.web_dir / "index.html"):
-        if not needed.exists():
-            sys.exit(f"{needed} is missing: build the native demo and the page (scripts/build-web.sh) first")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                             functools.partial(QuietHandler, directory=str(args.web_dir)))
-    serving = threading.Thread(target=server.serve_forever, daemon=True)
-    serving.start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    native, web = [], []
-    try:
-        with tempfile.TemporaryDirectory() as scratch:
-            for turn in range(1, args.turns + 1):
-                native.append(native_rate(demo, display, Path(scratch) / "audio.raw"))
+    if not demo.exists():
+        sys.exit(f"{demo} is missing: build the native demo first")
+    native, web = [], {folder: [] for folder in args.web_dir}
+    with contextlib.ExitStack() as stack, tempfile.TemporaryDirectory() as scratch:
+        urls = {folder: stack.enter_context(served(folder)) for folder in args.web_dir}
+        for turn in range(1, args.turns + 1):
+            native.append(native_rate(demo, display, Path(scratch) / "audio.raw"))
+            print(f"turn {turn}: native {native[-1]:.1f} fps", flush=True)
+            for folder, url in urls.items():
                 rate, renderer = web_rate(url, args.gl, display)
-                web.append(rate)
-                print(f"turn {turn}: native {native[-1]:.1f} fps, web {web[-1]:.1f} fps ({renderer})", flush=True)
-    finally:
-        server.shutdown()
-        server.server_close()
+                web[folder].append(rate)
+                print(f"turn {turn}: web {folder} {rate:.1f} fps ({renderer})", flush=True)
     print(summary("native", native))
-    print(summary("web", web))
-    print(f"web/native: best {max(web) / max(native):.2f}, median "
-          f"{statistics.median(web) / statistics.median(native):.2f} (target: at least 0.5)")
+    for folder, rates in web.items():
+        print(summary(f"web {folder}", rates))
+        print(f"web {folder} / native: best {max(rates) / max(native):.2f}, median "
+              f"{statistics.median(rates) / statistics.median(native):.2f} (target: at least 0.5)")
+
+
+# A page's frames, one hash each, as its stepped show hands them over (FNV-1a of the RGBA bytes).
+HASH_FRAMES = """window.frameHashes = [];
+redhill.onSteppedFrame = (index, rgba) => {
+  let hash = 2166136261;
+  for (let k = 0; k < rgba.length; k++) hash = Math.imul(hash ^ rgba[k], 16777619);
+  window.frameHashes[index] = hash >>> 0;
+};"""
+
+
+def frame_hashes(folder, gl, display, frames_per_second):
+    with served(folder) as url, tempfile.TemporaryDirectory() as profile:
+        browser = Browser(f"{url}?stepped={frames_per_second}", gl, profile, display)
+        try:
+            browser.attach_page()
+            wait_for_state(browser, {"ready", "failed"}, 60)
+            browser.evaluate(HASH_FRAMES)
+            browser.evaluate("document.getElementById('start').click()", gesture=True)
+            state = wait_for_state(browser, {"ended", "failed"}, 20 * SHOW_SECONDS)
+            hashes = browser.evaluate("window.frameHashes")
+            said = browser.evaluate("window.redhill.error")
+        finally:
+            browser.close()
+    if state != "ended":
+        sys.exit(f"the page in {folder} {state}: {said}")
+    return hashes
+
+
+def compare_pictures(args, display):
+    """Every frame of the stepped show, drawn by each page in turn: the pages must not differ."""
+    first, *others = args.web_dir
+    reference = frame_hashes(first, args.gl, display, args.stepped)
+    print(f"{first}: {len(reference)} frames, {len(set(reference))} different pictures")
+    same = True
+    for folder in others:
+        hashes = frame_hashes(folder, args.gl, display, args.stepped)
+        differing = [index for index, (a, b) in enumerate(zip(reference, hashes)) if a != b]
+        same = same and not differing and len(hashes) == len(reference)
+        print(f"{folder}: {len(hashes)} frames, {len(differing)} differ from {first}"
+              + (f" (first {differing[:10]})" if differing else ""))
+    return same
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", type=Path, default=SOURCE_DIR / "build")
-    parser.add_argument("--web-dir", type=Path, default=SOURCE_DIR / "build-web")
+    parser.add_argument("--web-dir", type=Path, action="append",
+                        help="a built page (default build-web); given again, each takes its turn")
     parser.add_argument("--turns", type=int, default=3)
     parser.add_argument("--gl", choices=sorted(GL_SETUPS), default="swiftshader")
+    parser.add_argument("--compare-pictures", action="store_true",
+                        help="instead of timing, check that every frame of the stepped show is the same in each page")
+    parser.add_argument("--stepped", type=int, default=10, help="frames a second of the compared show")
     args = parser.parse_args()
+    args.web_dir = args.web_dir or [SOURCE_DIR / "build-web"]
     if shutil.which(CHROMIUM) is None:
         sys.exit(f"{CHROMIUM} is missing (scripts/setup.sh installs chromium)")
     with current_or_private_display() as display:
+        if args.compare_pictures:
+            sys.exit(0 if compare_pictures(args, display) else 1)
         measure(args, display)
 
 
