@@ -79,7 +79,7 @@ inline void vertex3f(GLfloat x, GLfloat y, GLfloat z) {
 }
 inline void vertex2f(GLfloat x, GLfloat y) { vertex3f(x, y, 0.0f); }
 
-// For a run of GL_QUADS between which GL's state does not change: the emulation turns every
+// For a run of GL_QUADS (no other mode) between which GL's state does not change: the emulation turns every
 // glBegin/glEnd into a draw call of its own and every vertex into calls into JavaScript; here the
 // run costs one upload and one draw. What the run draws, and in what order, stays the same.
 class Batch {
