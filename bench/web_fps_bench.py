@@ -5,6 +5,8 @@ Turns alternate: the native `demo` under a virtual display (sound to SDL's disk 
 page from build-web/ in headless Chromium drawing WebGL in software, each to the show's own end,
 so a change in the machine's load falls on both. Each run's rate is the one the program prints
 (FPS = passes over demo seconds); the last lines give best and median of each and web/native.
+--web-dir given again adds a page to every turn (a build from before a change, say).
+--compare-pictures times nothing: every frame of each page's stepped show must be the same.
 
     PYTHONPATH=support /usr/bin/python3 bench/web_fps_bench.py [--build-dir build] [--web-dir build-web] ...
 """
