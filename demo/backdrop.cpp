@@ -21,6 +21,11 @@ constexpr double kBarSwing = 200.0;
 constexpr double kBarMiddle = 240.0;
 constexpr double kBarPhaseOffsets[kBarCount] = {0.0, 0.2, 0.4};
 
+// A later slice hides a strip only with this much of it to spare on either side, whatever way
+// the rasteriser rounds a pixel centre lying on an edge.
+constexpr double kCoverMargin = 1.0;
+constexpr int kColumnSliceCount = (kWindowHeight + kColumnSliceHeight - 1) / kColumnSliceHeight;
+
 double cubedHalfWave(double phase) {
   const double h = (std::sin(phase) + 1.0) / 2.0;
   return h * h * h;
@@ -45,7 +50,36 @@ double columnStripShade(int strip) { return cubedHalfWave(strip * kStripPhaseSte
 
 double barLineShade(int line) { return cubedHalfWave(line * kLinePhaseStep); }
 
+std::vector<StripFillBottoms> columnFillBottoms(double t) {
+  std::vector<double> lefts;
+  for (int y = 0; y < kWindowHeight; y += kColumnSliceHeight) {
+    lefts.push_back(columnSliceCentre(y, t) - kColumnHalfWidth);
+  }
+  std::vector<StripFillBottoms> bottoms(lefts.size());
+  for (std::size_t slice = 0; slice < lefts.size(); ++slice) {
+    for (int i = 0; i < kColumnSliceWidth; ++i) {
+      const double x0 = i + lefts[slice];
+      double bottom = kWindowHeight;
+      // Slices are drawn top to bottom, each opaque from its top down to the bottom edge.
+      for (std::size_t later = slice + 1; later < lefts.size(); ++later) {
+        if (lefts[later] <= x0 - kCoverMargin && lefts[later] + kColumnSliceWidth >= x0 + 1.0 + kCoverMargin) {
+          bottom = static_cast<double>(later) * kColumnSliceHeight;
+          break;
+        }
+      }
+      bottoms[slice][static_cast<std::size_t>(i)] = bottom;
+    }
+  }
+  return bottoms;
+}
+
 void drawColumnSlice(double top, double centreX) {
+  StripFillBottoms toBottomEdge;
+  toBottomEdge.fill(kWindowHeight);
+  drawColumnSlice(top, centreX, toBottomEdge);
+}
+
+void drawColumnSlice(double top, double centreX, const StripFillBottoms &fillBottoms) {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glDisable(GL_LIGHTING);
@@ -55,11 +89,11 @@ void drawColumnSlice(double top, double centreX) {
     const double g = columnStripShade(i);
     const double x0 = i + left;
     const double x1 = (i + 1) + left;
-    // A line at half the fill's brightness, then the fill down to the bottom edge.
+    // A line at half the fill's brightness, then the fill down to where it stops.
     glColor3f(static_cast<GLfloat>(0.5 * g), static_cast<GLfloat>(0.25 * g), 0.0f);
     quad(x0, top, x1, top + 1.0);
     glColor3f(static_cast<GLfloat>(g), static_cast<GLfloat>(0.5 * g), 0.0f);
-    quad(x0, top + 1.0, x1, kWindowHeight);
+    quad(x0, top + 1.0, x1, fillBottoms[static_cast<std::size_t>(i)]);
   }
   glEnd();
 }
@@ -79,14 +113,38 @@ void drawHorizontalBar(double top, int colourType) {
   glEnd();
 }
 
-void drawBackdropAt(double t) {
-  beginScreenSpace(kWindowWidth, kWindowHeight);
-  glDisable(GL_LIGHTING);
-  for (int y = 0; y < kWindowHeight; y += kColumnSliceHeight) {
-    drawColumnSlice(y, columnSliceCentre(y, t));
+namespace {
+
+void drawSlicesAndBars(double t, ColumnFill fill) {
+  if (fill == ColumnFill::VisibleOnly) {
+    const std::vector<StripFillBottoms> bottoms = columnFillBottoms(t);
+    for (int slice = 0; slice < kColumnSliceCount; ++slice) {
+      const int y = slice * kColumnSliceHeight;
+      drawColumnSlice(y, columnSliceCentre(y, t), bottoms[static_cast<std::size_t>(slice)]);
+    }
+  } else {
+    for (int y = 0; y < kWindowHeight; y += kColumnSliceHeight) {
+      drawColumnSlice(y, columnSliceCentre(y, t));
+    }
   }
   for (int bar = 0; bar < kBarCount; ++bar) {
     drawHorizontalBar(barTop(bar, t), bar + 1);
   }
+}
+
+}  // namespace
+
+void drawBackdropAt(double t, ColumnFill fill) {
+  beginScreenSpace(kWindowWidth, kWindowHeight);
+  glDisable(GL_LIGHTING);
+#ifdef __EMSCRIPTEN__
+  {
+    // The state stays as the first slice sets it: the page sends the whole backdrop as one draw.
+    const per_vertex::Batch oneDraw;
+    drawSlicesAndBars(t, fill);
+  }
+#else
+  drawSlicesAndBars(t, fill);
+#endif
   endScreenSpace();
 }

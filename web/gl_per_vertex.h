@@ -9,6 +9,9 @@
 #ifdef __cplusplus
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace per_vertex {
 
 // GL's current colour and texture coordinate, as last set through the calls below; a copy of
@@ -17,12 +20,30 @@ inline GLfloat currentColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 inline GLfloat currentTexCoord[2] = {0.0f, 0.0f};
 inline bool betweenBeginAndEnd = false;
 
+// Within a Batch, quads go into one client-side array, drawn with one call at the batch's end.
+inline bool batching = false;
+struct BatchedVertex {
+  GLfloat position[3];
+  GLubyte colour[4];
+  GLfloat texCoord[2];
+};
+inline std::vector<BatchedVertex> batched;
+
+// A colour channel as the emulation's glColor4f stores it: clamped, scaled and truncated to a byte.
+inline GLubyte colourByte(GLfloat channel) {
+  return static_cast<GLubyte>(std::clamp(static_cast<double>(channel), 0.0, 1.0) * 255.0);
+}
+
 inline void begin(GLenum mode) {
   betweenBeginAndEnd = true;
-  glBegin(mode);
+  if (!batching) {
+    glBegin(mode);
+  }
 }
 inline void end() {
-  glEnd();
+  if (!batching) {
+    glEnd();
+  }
   betweenBeginAndEnd = false;
 }
 
@@ -45,11 +66,50 @@ inline void texCoord2f(GLfloat s, GLfloat t) {
   }
 }
 inline void vertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  if (batching) {
+    batched.push_back(BatchedVertex{{x, y, z},
+                                    {colourByte(currentColor[0]), colourByte(currentColor[1]),
+                                     colourByte(currentColor[2]), colourByte(currentColor[3])},
+                                    {currentTexCoord[0], currentTexCoord[1]}});
+    return;
+  }
   glColor4f(currentColor[0], currentColor[1], currentColor[2], currentColor[3]);
   glTexCoord2f(currentTexCoord[0], currentTexCoord[1]);
   glVertex3f(x, y, z);
 }
 inline void vertex2f(GLfloat x, GLfloat y) { vertex3f(x, y, 0.0f); }
+
+// For a run of GL_QUADS (no other mode) between which GL's state does not change: the emulation turns every
+// glBegin/glEnd into a draw call of its own and every vertex into calls into JavaScript; here the
+// run costs one upload and one draw. What the run draws, and in what order, stays the same.
+class Batch {
+ public:
+  Batch() { batching = true; }
+  ~Batch() {
+    batching = false;
+    if (batched.empty()) {
+      return;
+    }
+    // One interleaved array, as the emulation's fast path wants; colours as bytes, as it keeps them.
+    constexpr GLsizei stride = sizeof(BatchedVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, batched.front().position);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, batched.front().colour);
+    glTexCoordPointer(2, GL_FLOAT, stride, batched.front().texCoord);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batched.size()));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    batched.clear();
+    // GL's current values as immediate mode would have left them.
+    glColor4f(currentColor[0], currentColor[1], currentColor[2], currentColor[3]);
+    glTexCoord2f(currentTexCoord[0], currentTexCoord[1]);
+  }
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+};
 
 }  // namespace per_vertex
 

@@ -96,6 +96,41 @@ TEST_P(BackdropPicture, EveryPixelIsTheColourOfTheLastQuadCoveringIt) {
 
 INSTANTIATE_TEST_SUITE_P(Times, BackdropPicture, testing::Values(0.0, 0.37, kBarsTogether, 3.9, 21.25));
 
+class BackdropVisibleFill : public GlTest, public testing::WithParamInterface<double> {};
+
+// The fill left out is only ever fill that later slices paint over: not one pixel differs.
+TEST_P(BackdropVisibleFill, GivesTheSamePictureAsFillToTheBottomEdge) {
+  const double t = GetParam();
+  drawBackdropAt(t, ColumnFill::ToBottomEdge);
+  const WindowImage whole = readWindow();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawBackdropAt(t, ColumnFill::VisibleOnly);
+  const WindowImage visible = readWindow();
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (!(visible.at(x, y) == whole.at(x, y)) && ++wrong <= 10) {
+        ADD_FAILURE() << "t " << t << " pixel (" << x << ", " << y << ") is " << visible.at(x, y) << ", drawn whole "
+                      << whole.at(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // And most of the fill is left out, or there was no point.
+  double filled = 0.0;
+  const std::vector<StripFillBottoms> bottoms = columnFillBottoms(t);
+  for (std::size_t slice = 0; slice < bottoms.size(); ++slice) {
+    for (const double bottom : bottoms[slice]) {
+      filled += bottom - (static_cast<double>(slice) * kColumnSliceHeight + 1.0);
+    }
+  }
+  EXPECT_LT(filled, 80.0 * kColumnSliceWidth * 240.0 / 2.0);
+}
+
+// Still, slow and fast swings of the column, and the bars over it.
+INSTANTIATE_TEST_SUITE_P(Times, BackdropVisibleFill,
+                         testing::Values(0.0, 0.37, 0.785, kBarsTogether, 3.9, 12.6, 21.25));
+
 TEST_F(Backdrop, TopSliceLineIsHalfAsBrightAsItsFill) {
   drawBackdropAt(0.0);  // the top slice is centred at 320, strips on whole pixels 304..335
   const WindowImage image = readWindow();
